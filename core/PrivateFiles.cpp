@@ -1,0 +1,31 @@
+#include "core/PrivateFiles.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace velk {
+
+bool CreatePrivateDirectories(const std::filesystem::path& dir, std::error_code& ec) {
+    ec.clear();
+    if (dir.empty()) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    std::filesystem::path current;
+    for (const auto& part : dir.lexically_normal()) {
+        current /= part;
+        if (::mkdir(current.c_str(), 0700) == 0) continue;
+        if (errno != EEXIST) {
+            ec.assign(errno, std::generic_category());
+            return false;
+        }
+    }
+    if (!std::filesystem::is_directory(dir, ec)) {
+        if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velk
