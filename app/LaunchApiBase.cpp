@@ -28,7 +28,8 @@ std::optional<QString> NormalizeLaunchApiBase(const QString& rawApiBase) {
     const QString scheme = url.scheme().toLower();
     const QString host = url.host(QUrl::FullyDecoded).toLower();
     if (!url.isValid() || host.isEmpty()) return std::nullopt;
-    if (!url.userInfo().isEmpty()) return std::nullopt;
+    // Any "@" in the authority, even with an empty user, means user information.
+    if (url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@'))) return std::nullopt;
 
     const bool https = scheme == QLatin1String("https");
     const bool http = scheme == QLatin1String("http");

@@ -51,7 +51,8 @@ QByteArray SetDefaultApplication(const QByteArray& mimeAppsList, const QByteArra
         if (insertAt >= 0) {
             result.insert(insertAt, entry);
         } else {
-            if (!result.isEmpty() && !result.last().trimmed().isEmpty()) result.append(QByteArray());
+            if (!result.isEmpty() && !result.last().trimmed().isEmpty())
+                result.append(QByteArray());
             result.append(kDefaultApplicationsHeader);
             result.append(entry);
         }
