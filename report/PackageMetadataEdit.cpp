@@ -25,7 +25,9 @@ std::optional<bool> DeclaresPngDefault(const std::string& contentTypes) {
     bool found = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Default") continue;
-        if (xml.attributes().value(QLatin1String("Extension")).compare(u"png", Qt::CaseInsensitive) == 0)
+        if (xml.attributes()
+                .value(QLatin1String("Extension"))
+                .compare(u"png", Qt::CaseInsensitive) == 0)
             found = true;
     }
     if (xml.hasError()) return std::nullopt;
