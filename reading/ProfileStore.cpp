@@ -1,0 +1,96 @@
+#include "reading/ProfileStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "core/PrivateFiles.h"
+
+namespace velk {
+namespace {
+
+bool IsTrimmedSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsKeptByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SanitizeFileComponent(const std::string& uid) {
+    std::size_t begin = 0;
+    std::size_t end = uid.size();
+    while (begin < end && IsTrimmedSpace(uid[begin])) ++begin;
+    while (end > begin && IsTrimmedSpace(uid[end - 1])) --end;
+    std::string out;
+    out.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) out.push_back(IsKeptByte(uid[i]) ? uid[i] : '_');
+    if (out.find_first_not_of('.') == std::string::npos) return {};
+    return out;
+}
+
+std::filesystem::path PerStudyFilePath(const std::filesystem::path& profile,
+                                       const std::string& subFolder, const std::string& uid,
+                                       const std::string& suffix) {
+    const std::string component = SanitizeFileComponent(uid);
+    if (component.empty() || profile.empty()) return {};
+    return profile / subFolder / (component + suffix);
+}
+
+std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& path) {
+    if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) || ec) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return std::nullopt;
+    try {
+        // Stream extraction reads one value and leaves whatever follows it unexamined.
+        nlohmann::json value;
+        in >> value;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool WriteJsonFile(const std::filesystem::path& path, const nlohmann::json& document) {
+    if (path.empty() || !path.has_filename()) return false;
+    std::string text;
+    try {
+        text = document.dump(2);
+    } catch (const std::exception&) {
+        return false;  // invalid UTF-8 in a string value
+    }
+    std::error_code ec;
+    const std::filesystem::path folder = path.parent_path();
+    if (!folder.empty() && !CreatePrivateDirectories(folder, ec)) return false;
+
+    std::string temp = path.string() + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created 0600
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velk
