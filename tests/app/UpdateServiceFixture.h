@@ -25,17 +25,17 @@ inline const UpdateTestPki& SharedPki() {
 class SignalLog {
 public:
     explicit SignalLog(DesktopUpdateService& service) {
-        QObject::connect(&service, &DesktopUpdateService::UpdateAvailable,
+        QObject::connect(&service, &DesktopUpdateService::UpdateAvailable, &context_,
                          [this](const QString& v) { Add("UpdateAvailable: " + v); });
-        QObject::connect(&service, &DesktopUpdateService::NoUpdateAvailable,
+        QObject::connect(&service, &DesktopUpdateService::NoUpdateAvailable, &context_,
                          [this] { Add("NoUpdateAvailable"); });
-        QObject::connect(&service, &DesktopUpdateService::CheckFailed,
+        QObject::connect(&service, &DesktopUpdateService::CheckFailed, &context_,
                          [this](const QString& r) { Add("CheckFailed: " + r); });
-        QObject::connect(&service, &DesktopUpdateService::UpdateReady,
+        QObject::connect(&service, &DesktopUpdateService::UpdateReady, &context_,
                          [this](const QString& v) { Add("UpdateReady: " + v); });
-        QObject::connect(&service, &DesktopUpdateService::UpdateFailed,
+        QObject::connect(&service, &DesktopUpdateService::UpdateFailed, &context_,
                          [this](const QString& r) { Add("UpdateFailed: " + r); });
-        QObject::connect(&service, &DesktopUpdateService::DownloadProgress,
+        QObject::connect(&service, &DesktopUpdateService::DownloadProgress, &context_,
                          [this](qlonglong received, qlonglong) { lastReceived = received; });
     }
 
@@ -60,6 +60,8 @@ public:
 
 private:
     void Add(const QString& event) { events.push_back(event.toStdString()); }
+    // Ends the connections with the log, which may die before the service.
+    QObject context_;
     std::size_t seen_ = 0;
 };
 
