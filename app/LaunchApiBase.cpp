@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "app/ServiceDomain.h"
+#include "app/BuildValues.h"
 
 namespace velk {
 
@@ -14,7 +14,7 @@ bool IsLoopbackHost(const QString& host) {
 }
 
 bool IsVendorHost(const QString& host) {
-    const QString domain = QString::fromUtf8(kServiceDomain).toLower();
+    const QString domain = VendorServiceDomain().toLower();
     return host == domain || host.endsWith(QLatin1Char('.') + domain);
 }
 

@@ -10,9 +10,12 @@ function(velk_add_library name)
 endfunction()
 
 # One GoogleTest executable per label of a test folder, from the files matching GLOB.
-# velk_add_test_suite(<name> GLOB <pattern> LABEL <label> LINK ... [ENVIRONMENT ...] [TIMEOUT s])
+# velk_add_test_suite(<name> GLOB <pattern> LABEL <label> LINK ... [ENVIRONMENT ...] [TIMEOUT s]
+#                     [QT_MAIN])
+# QT_MAIN runs the tests inside a QCoreApplication (tests/support/QtTestMain.cpp), for code that
+# needs Qt's event loop.
 function(velk_add_test_suite name)
-  cmake_parse_arguments(ARG "" "GLOB;LABEL;TIMEOUT" "LINK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "GLOB;LABEL;TIMEOUT" "LINK;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_GLOB})
   if(NOT sources)
     return()
@@ -22,7 +25,17 @@ function(velk_add_test_suite name)
   endif()
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
-  target_link_libraries(${name} PRIVATE velk_test_support GTest::gtest_main GTest::gmock ${ARG_LINK})
+  if(ARG_QT_MAIN)
+    if(NOT TARGET velk_test_qt_main)
+      find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
+      add_library(velk_test_qt_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+      target_link_libraries(velk_test_qt_main PUBLIC Qt6::Core GTest::gtest)
+    endif()
+    set(main velk_test_qt_main)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE velk_test_support ${main} GTest::gmock ${ARG_LINK})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")

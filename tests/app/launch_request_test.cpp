@@ -5,14 +5,14 @@
 
 #include <optional>
 
+#include "app/BuildValues.h"
 #include "app/LaunchApiBase.h"
 #include "app/LaunchRequest.h"
-#include "app/ServiceDomain.h"
 
 namespace velk {
 namespace {
 
-const QString kDomain = QString::fromUtf8(kServiceDomain);
+const QString kDomain = VendorServiceDomain();
 const QString kProgram = QStringLiteral("/opt/velk/VELKWorkstation");
 
 QString Link(const QString& query) {
