@@ -1,7 +1,5 @@
 #include "storage/FindReusableStudyArchive.h"
 
-#include <stdexcept>
-
 #include "storage/StudyArchiveManifest.h"
 
 namespace velk {
