@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-
 #include "StudyArchiveFixtures.h"
 #include "storage/ComputeArchiveInstanceSha256.h"
 #include "storage/ExclusiveLockFile.h"
@@ -13,7 +11,6 @@ namespace velk {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using ::testing::StrEq;
