@@ -1,0 +1,161 @@
+#include "storage/StudyArchiveManifest.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "storage/ComputeArchiveInstanceSha256.h"
+
+namespace velk {
+
+namespace {
+
+constexpr std::uintmax_t kMaxManifestBytes = 4 * 1024 * 1024;
+
+std::string SystemText(int error) {
+    return std::error_code(error, std::system_category()).message();
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::optional<nlohmann::json> ReadManifest(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    if (!fs::is_regular_file(file)) return std::nullopt;
+    const std::uintmax_t size = fs::file_size(file);
+    if (size < 1 || size > kMaxManifestBytes) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (!root.is_object()) return std::nullopt;
+    return root;
+}
+
+std::string StringMember(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// One element of "instances", checked against its file; the file's path when it verifies.
+std::optional<std::filesystem::path> VerifiedInstance(const std::filesystem::path& dir,
+                                                      const nlohmann::json& item,
+                                                      std::set<std::string>& seen) {
+    namespace fs = std::filesystem;
+    if (!item.is_object()) return std::nullopt;
+    const auto id = item.find("id");
+    const auto byteLength = item.find("byteLength");
+    const auto sha256 = item.find("sha256");
+    if (id == item.end() || !id->is_string() || byteLength == item.end() ||
+        !byteLength->is_number_unsigned() || sha256 == item.end() || !sha256->is_string()) {
+        return std::nullopt;
+    }
+    const std::string& name = id->get_ref<const std::string&>();
+    const auto length = byteLength->get<std::uint64_t>();
+    const std::string& digest = sha256->get_ref<const std::string&>();
+    if (!IsSafeInstanceIdentifier(name) || !seen.insert(name).second || length == 0 ||
+        digest.size() != 64) {
+        return std::nullopt;
+    }
+    const fs::path file = StudyArchiveInstancePath(dir, name);
+    if (!fs::is_regular_file(file) || fs::file_size(file) != length) return std::nullopt;
+    if (ComputeArchiveInstanceSha256(file) != digest) return std::nullopt;
+    return file;
+}
+
+std::vector<std::string> VerifyArchive(const std::filesystem::path& dir,
+                                       const std::string& studyInstanceUID,
+                                       const std::string& seriesInstanceUID,
+                                       const std::optional<std::vector<std::string>>& requested) {
+    const auto root = ReadManifest(dir / kStudyArchiveManifestName);
+    if (!root || StringMember(*root, "version") != kStudyArchiveVersion) return {};
+    const auto study = root->find("studyInstanceUID");
+    if (study == root->end() || !study->is_string() || *study != studyInstanceUID) return {};
+    if (!seriesInstanceUID.empty()) {
+        const auto series = root->find("seriesInstanceUID");
+        if (series == root->end() || !series->is_string() || *series != seriesInstanceUID) {
+            return {};
+        }
+    }
+    const auto instances = root->find("instances");
+    if (instances == root->end() || !instances->is_array() || instances->empty()) return {};
+    std::set<std::string> requestedSet;
+    if (requested) {
+        requestedSet.insert(requested->begin(), requested->end());
+        if (requestedSet.size() != requested->size()) return {};
+    }
+    std::set<std::string> seen;
+    std::vector<std::string> paths;
+    for (const auto& item : *instances) {
+        const auto file = VerifiedInstance(dir, item, seen);
+        if (!file) return {};
+        paths.push_back(file->string());
+    }
+    if (requested && seen != requestedSet) return {};
+    return paths;
+}
+
+}  // namespace
+
+nlohmann::json BuildStudyArchiveManifest(const std::filesystem::path& dir,
+                                         const StudyArchiveRequest& request) {
+    nlohmann::json instances = nlohmann::json::array();
+    for (const std::string& id : request.instanceIds) {
+        const std::filesystem::path file = StudyArchiveInstancePath(dir, id);
+        instances.push_back({{"byteLength", std::filesystem::file_size(file)},
+                             {"id", id},
+                             {"sha256", ComputeArchiveInstanceSha256(file)}});
+    }
+    return {{"instances", std::move(instances)},
+            {"seriesInstanceUID", request.seriesInstanceUID},
+            {"studyInstanceUID", request.studyInstanceUID},
+            {"version", kStudyArchiveVersion}};
+}
+
+void WriteStudyArchiveManifest(const std::filesystem::path& dir,
+                               const StudyArchiveRequest& request) {
+    // UIDs come from the PACS: invalid UTF-8 is replaced rather than failing the dump; such
+    // an archive never matches on reuse and is simply downloaded again.
+    const std::string text = BuildStudyArchiveManifest(dir, request)
+                                 .dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::filesystem::path target = dir / kStudyArchiveManifestName;
+    const std::filesystem::path temporary = dir / (std::string(kStudyArchiveManifestName) + ".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("Cannot create study archive manifest: " + temporary.string());
+    }
+    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        throw std::runtime_error("Cannot write study archive manifest: " + temporary.string());
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        throw std::runtime_error("Cannot finalize study archive manifest: " + SystemText(errno));
+    }
+}
+
+std::vector<std::string> LoadCompletedStudyArchive(
+    const std::filesystem::path& dir, const std::string& studyInstanceUID,
+    const std::string& seriesInstanceUID,
+    const std::optional<std::vector<std::string>>& requestedIds) {
+    try {
+        return VerifyArchive(dir, studyInstanceUID, seriesInstanceUID, requestedIds);
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace velk
