@@ -14,8 +14,6 @@ struct TelemetryEvent {
     std::int64_t durationMs = 0;
     std::string sessionId;
     std::map<std::string, std::string> meta;
-
-    bool operator==(const TelemetryEvent&) const = default;
 };
 
 }  // namespace velk
