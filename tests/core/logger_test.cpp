@@ -8,6 +8,7 @@
 
 #include "core/FileSink.h"
 #include "core/LogFormat.h"
+#include "testsupport/MemoryLogSink.h"
 #include "testsupport/TempDir.h"
 
 namespace velk {
@@ -87,13 +88,7 @@ TEST(CorrelationIds, NestPerThreadAndLoadIdsCount) {
     EXPECT_EQ(FormatHex8(0x41a3f2), "0041a3f2");
 }
 
-class MemorySink : public ILogSink {
-public:
-    void Write(std::string_view line) override { lines.emplace_back(line); }
-    void Flush() override { ++flushes; }
-    std::vector<std::string> lines;
-    int flushes = 0;
-};
+using MemorySink = test::MemoryLogSink;
 
 // The logger is process-wide; each test here adds its own sink and looks only at that.
 TEST(LoggerSinks, FilterByLevelAndReachEverySinkInOrder) {
