@@ -1,10 +1,13 @@
 #include "storage/ChunkDecompressor.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <limits>
 #include <string>
 
@@ -23,6 +26,14 @@ constexpr int kAutoHeaderWindowBits = 47;  // 32 KiB window, zlib or gzip header
     throw VELKError(VolumeCacheStage::ChunkFile, code, std::move(message), chunkIndex);
 }
 
+// Plain reads, so nothing reads ahead of what the bound allows.
+struct ChunkFileDescriptor {
+    int fd = -1;
+    ~ChunkFileDescriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
 struct InflateStream {
     z_stream zs{};
     bool open = false;
@@ -38,8 +49,9 @@ ChunkDecompression ChunkDecompressor::DecompressInto(const std::filesystem::path
                                                      std::int32_t chunkIndex,
                                                      std::uint64_t compressedByteLength) {
     const auto started = std::chrono::steady_clock::now();
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    ChunkFileDescriptor file;
+    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
         Throw(LoadErrorCode::ChunkMissing, "Cannot open chunk file: " + path.string(), chunkIndex);
     }
     const std::uint64_t readLimit =
@@ -52,12 +64,17 @@ ChunkDecompression ChunkDecompressor::DecompressInto(const std::filesystem::path
     const auto readBlock = [&]() -> std::size_t {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), readLimit - readTotal));
-        in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(want));
-        if (in.bad()) {
-            Throw(LoadErrorCode::ChunkCorrupt, "Cannot read chunk file: " + path.string(),
-                  chunkIndex);
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t n = read(file.fd, block.data() + got, want - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                Throw(LoadErrorCode::ChunkCorrupt, "Cannot read chunk file: " + path.string(),
+                      chunkIndex);
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
         }
-        const auto got = static_cast<std::size_t>(in.gcount());
         readTotal += got;
         if (readTotal > compressedByteLength) {
             Throw(LoadErrorCode::SizeMismatch,
