@@ -299,7 +299,8 @@ TEST(ChunkDecompressorTest, ReadsAChunkFileAtMostToItsDeclaredLengthPlusOne) {
             EXPECT_EQ(std::string(e.what()), "Chunk file grew after integrity validation: " +
                                                  (dir / "chunk-0.bin.gz").string());
         }
-        EXPECT_LE(BytesReadByThisProcess() - before - probeCost, declared + 1);
+        // A few digits of /proc/self/io itself may grow between the probes.
+        EXPECT_LE(BytesReadByThisProcess() - before - probeCost, declared + 1 + 16);
     }
     try {
         ChunkDecompressor::Decompress(dir / "absent.bin.gz", raw.size(), 4, 10);
