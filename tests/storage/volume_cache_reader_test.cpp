@@ -217,18 +217,30 @@ TEST(VolumeCacheReaderTest, AbsentManifestAndStudyDirectoryAreCode12WithAnInfoLi
     EXPECT_EQ(test::CapturedLog::Instance().Messages().back(), "Manifest parse failed");
 }
 
+void ExpectProbeFailure(const std::filesystem::path& studyDir) {
+    CacheLoadResult result;
+    EXPECT_NO_THROW(result = LoadFrom(studyDir));
+    ASSERT_EQ(result.index(), 1u);
+    const auto& e = std::get<LoadError>(result);
+    EXPECT_EQ(e.code, 12u);
+    EXPECT_TRUE(e.message.starts_with("Cannot probe cache manifest: ")) << e.message;
+}
+
 TEST(VolumeCacheReaderTest, UnreadableStudyFolderIsALoadErrorNotAnException) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     test::TempDir dir;
     phantom::VolumeCacheSpec spec;
     phantom::WriteVolumeCache(dir / "locked/study", spec);
     std::filesystem::permissions(dir / "locked", std::filesystem::perms::none);
-    CacheLoadResult result;
-    EXPECT_NO_THROW(result = LoadFrom(dir / "locked/study"));
+    ExpectProbeFailure(dir / "locked/study");
     std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
-    const auto& e = std::get<LoadError>(result);
-    EXPECT_EQ(e.code, 12u);
-    EXPECT_TRUE(e.message.starts_with("Cannot probe cache manifest: ")) << e.message;
+}
+
+TEST(VolumeCacheReaderTest, StudyPathThroughALinkLoopIsALoadErrorNotAnException) {
+    // Fails the probe for every user, root included.
+    test::TempDir dir;
+    std::filesystem::create_directory_symlink(dir / "loop", dir / "loop");
+    ExpectProbeFailure(dir / "loop/study");
 }
 
 TEST(VolumeCacheReaderTest, EmptyRequestedUidSkipsTheIdentityRule) {
