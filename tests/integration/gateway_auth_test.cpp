@@ -3,37 +3,14 @@
 #include <thread>
 
 #include "harness/HttpCalls.h"
-#include "harness/IntegrationWorld.h"
+#include "harness/SharedWorldTest.h"
 
 namespace velk::test {
 namespace {
 
 using nlohmann::json;
 
-class GatewayAuthTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (PrivateNetworkSkipReason().empty()) world_ = new IntegrationWorld();
-    }
-    static void TearDownTestSuite() {
-        delete world_;
-        world_ = nullptr;
-    }
-    void SetUp() override { VELK_REQUIRE_PRIVATE_NETWORK(); }
-
-    static IntegrationWorld* world_;
-};
-
-IntegrationWorld* GatewayAuthTest::world_ = nullptr;
-
-void ExpectError(const HttpReply& reply, int status, const std::string& text,
-                 const std::string& code) {
-    EXPECT_EQ(reply.status, status) << reply.body;
-    const json body = reply.Json();
-    EXPECT_EQ(body.value("error", ""), text) << reply.body;
-    EXPECT_EQ(body.value("message", ""), text);
-    EXPECT_EQ(body.value("code", ""), code);
-}
+class GatewayAuthTest : public SharedWorldTest {};
 
 // Every cloud route that needs a session, with the method it is called with.
 std::vector<std::pair<std::string, std::string>> ProtectedCloudRoutes(const IntegrationWorld& w) {
@@ -62,18 +39,18 @@ HttpReply Call(const std::string& method, const std::string& base, const std::st
 }
 
 TEST_F(GatewayAuthTest, EveryProtectedRouteRefusesMissingAndUnknownTokens) {
-    for (const auto& [method, path] : ProtectedCloudRoutes(*world_)) {
+    for (const auto& [method, path] : ProtectedCloudRoutes(World())) {
         SCOPED_TRACE(method + " " + path);
-        ExpectError(Call(method, world_->CloudUrl(), path, ""), 401, "Authentication required",
+        ExpectError(Call(method, World().CloudUrl(), path, ""), 401, "Authentication required",
                     "UNAUTHENTICATED");
-        ExpectError(Call(method, world_->CloudUrl(), path, std::string(64, 'a')), 401,
+        ExpectError(Call(method, World().CloudUrl(), path, std::string(64, 'a')), 401,
                     "Invalid or expired token", "INVALID_TOKEN");
     }
 }
 
 TEST_F(GatewayAuthTest, SignInReturnsTokenAndScopedUser) {
     const auto reply = HttpSend(
-        "POST", world_->CloudUrl(), "/api/auth/login",
+        "POST", World().CloudUrl(), "/api/auth/login",
         json{{"email", "  RADIOLOGIST@clinic-a.test "}, {"password", IntegrationWorld::kPassword}}
             .dump(),
         "application/json");
@@ -84,7 +61,7 @@ TEST_F(GatewayAuthTest, SignInReturnsTokenAndScopedUser) {
     EXPECT_EQ(body.at("user").at("organizationId"), "org-a");
     EXPECT_EQ(body.at("user").at("organizationName"), "Clinic A Dental");
 
-    const auto me = HttpGet(world_->CloudUrl(), "/api/auth/me", body.at("token"));
+    const auto me = HttpGet(World().CloudUrl(), "/api/auth/me", body.at("token"));
     ASSERT_EQ(me.status, 200);
     EXPECT_EQ(me.Json().at("user"), body.at("user"));
 }
@@ -113,7 +90,7 @@ TEST_F(GatewayAuthTest, SignInFailures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         const auto reply =
-            HttpSend("POST", world_->CloudUrl(), "/api/auth/login", c.body, "application/json");
+            HttpSend("POST", World().CloudUrl(), "/api/auth/login", c.body, "application/json");
         EXPECT_EQ(reply.status, c.status);
         EXPECT_EQ(reply.Json().value("code", ""), c.code);
         EXPECT_EQ(reply.Json().count("token"), 0u);
@@ -121,31 +98,31 @@ TEST_F(GatewayAuthTest, SignInFailures) {
 }
 
 TEST_F(GatewayAuthTest, NodeTokensWorkOnTheirNodeOnly) {
-    const std::string session = world_->SignIn(world_->Radiologist());
-    const std::string nodeToken = world_->NodeToken(session);
-    const auto identity = HttpGet(world_->NodeUrl(), "/api/local-node/desktop/identity", nodeToken);
+    const std::string session = World().SignIn(World().Radiologist());
+    const std::string nodeToken = World().NodeToken(session);
+    const auto identity = HttpGet(World().NodeUrl(), "/api/local-node/desktop/identity", nodeToken);
     ASSERT_EQ(identity.status, 200);
     EXPECT_EQ(identity.Json(), (json{{"clinicId", "clinic-a"}, {"organizationId", "org-a"}}));
 
     // A cloud session token means nothing to the node, and a node token nothing to the cloud.
-    EXPECT_EQ(HttpGet(world_->NodeUrl(), "/api/local-node/desktop/identity", session).status, 401);
-    EXPECT_EQ(HttpGet(world_->CloudUrl(), "/api/auth/me", nodeToken).status, 401);
+    EXPECT_EQ(HttpGet(World().NodeUrl(), "/api/local-node/desktop/identity", session).status, 401);
+    EXPECT_EQ(HttpGet(World().CloudUrl(), "/api/auth/me", nodeToken).status, 401);
     // A token whose signature was tampered with.
     std::string forged = nodeToken;
     forged.back() = forged.back() == '0' ? '1' : '0';
-    EXPECT_EQ(HttpGet(world_->NodeUrl(), "/api/local-node/desktop/identity", forged).status, 401);
+    EXPECT_EQ(HttpGet(World().NodeUrl(), "/api/local-node/desktop/identity", forged).status, 401);
 }
 
 TEST_F(GatewayAuthTest, LogsRecordRequestsAndEventsButNeverTokens) {
-    const std::string token = world_->SignIn(world_->Radiologist());
+    const std::string token = World().SignIn(World().Radiologist());
     const auto audit =
-        HttpSend("POST", world_->CloudUrl(), "/apps/pacs/api/viewer-audit",
+        HttpSend("POST", World().CloudUrl(), "/apps/pacs/api/viewer-audit",
                  R"({"event":"STUDY_OPEN","targetId":"1.2.3"})", "application/json", token);
     EXPECT_EQ(audit.status, 202);
-    HttpGet(world_->CloudUrl(), "/apps/pacs/api/studies?page=1&limit=1&search=Alpha%20A", token);
+    HttpGet(World().CloudUrl(), "/apps/pacs/api/studies?page=1&limit=1&search=Alpha%20A", token);
 
-    const std::string requests = ReadFileText(world_->Cloud().DataDir() / "requests.jsonl");
-    const std::string events = ReadFileText(world_->Cloud().DataDir() / "audit.jsonl");
+    const std::string requests = ReadFileText(World().Cloud().DataDir() / "requests.jsonl");
+    const std::string events = ReadFileText(World().Cloud().DataDir() / "audit.jsonl");
     EXPECT_EQ(requests.find(token), std::string::npos);
     EXPECT_EQ(events.find(token), std::string::npos);
     EXPECT_EQ(events.find(IntegrationWorld::kPassword), std::string::npos);
