@@ -68,7 +68,9 @@ GatewayServer::GatewayServer(GatewayConfig config)
               std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()}});
     });
     server_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) SendError(res, res.status, TextOfStatus(res.status), "HTTP_ERROR");
+        // Only replies that have nothing to say yet: a streamed body has a Content-Type already.
+        if (res.body.empty() && !res.has_header("Content-Type"))
+            SendError(res, res.status, TextOfStatus(res.status), "HTTP_ERROR");
     });
     server_.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

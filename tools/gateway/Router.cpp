@@ -37,6 +37,10 @@ httplib::Server::Handler Router::Wrap(const std::string& route, RouteHandler han
         std::string body = std::move(res.body);
         const std::string contentType = res.get_header_value("Content-Type");
         if (fault->malformedJson && contentType == "application/json") body.resize(body.size() / 2);
+        if (!fault->AltersBody()) {
+            res.body = std::move(body);
+            return;
+        }
         const auto size = body.size();
         InstallBody(res, contentType, size, StringSource(std::move(body)), fault);
     };
