@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
+        // A test that crashes must not leave its servers behind.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::dup2(log, STDOUT_FILENO);
         ::dup2(log, STDERR_FILENO);
         ::execv(args[0], args.data());
