@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-private-dev
   # real readers of what we write, in tests
   libreoffice-writer-nogui poppler-utils zip unzip python3-gi
+  # the real PACS behind the gateway in integration tests, and the DICOM corpus
+  orthanc orthanc-dicomweb orthanc-gdcm python3-pydicom
 )
 
 missing=()
