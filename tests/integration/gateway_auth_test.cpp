@@ -12,6 +12,17 @@ using nlohmann::json;
 
 class GatewayAuthTest : public SharedWorldTest {};
 
+std::string ReadFileTextOnceItHolds(const std::filesystem::path& path, const std::string& text,
+                                    std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::string content = ReadFileText(path);
+    while (content.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        content = ReadFileText(path);
+    }
+    return content;
+}
+
 // Every cloud route that needs a session, with the method it is called with.
 std::vector<std::pair<std::string, std::string>> ProtectedCloudRoutes(const IntegrationWorld& w) {
     const std::string proxy = "/apps/pacs/api/viewer-proxy/";
@@ -121,13 +132,16 @@ TEST_F(GatewayAuthTest, LogsRecordRequestsAndEventsButNeverTokens) {
     EXPECT_EQ(audit.status, 202);
     HttpGet(World().CloudUrl(), "/apps/pacs/api/studies?page=1&limit=1&search=Alpha%20A", token);
 
-    const std::string requests = ReadFileText(World().Cloud().DataDir() / "requests.jsonl");
+    const std::string searchLine =
+        R"("path":"/apps/pacs/api/studies?page=1&limit=1&search=Alpha%20A")";
+    // The gateway writes a request's log line after its reply has gone out.
+    const std::string requests = ReadFileTextOnceItHolds(
+        World().Cloud().DataDir() / "requests.jsonl", searchLine, std::chrono::seconds(5));
     const std::string events = ReadFileText(World().Cloud().DataDir() / "audit.jsonl");
     EXPECT_EQ(requests.find(token), std::string::npos);
     EXPECT_EQ(events.find(token), std::string::npos);
     EXPECT_EQ(events.find(IntegrationWorld::kPassword), std::string::npos);
-    EXPECT_NE(requests.find(R"("path":"/apps/pacs/api/studies?page=1&limit=1&search=Alpha%20A")"),
-              std::string::npos);
+    EXPECT_NE(requests.find(searchLine), std::string::npos);
     EXPECT_NE(events.find(R"("event":"STUDY_OPEN")"), std::string::npos);
     EXPECT_NE(events.find(R"("targetId":"1.2.3")"), std::string::npos);
 }
