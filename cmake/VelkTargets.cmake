@@ -10,9 +10,11 @@ function(velk_add_library name)
 endfunction()
 
 # One GoogleTest executable per label of a test folder, from the files matching GLOB.
-# velk_add_test_suite(<name> GLOB <pattern> LABEL <label> LINK ... [ENVIRONMENT ...] [TIMEOUT s])
+# velk_add_test_suite(<name> GLOB <pattern> LABEL <label> LINK ... [ENVIRONMENT ...] [TIMEOUT s]
+#                     [QT_MAIN])
+# QT_MAIN gives the suite a main that creates a QCoreApplication, for tests needing an event loop.
 function(velk_add_test_suite name)
-  cmake_parse_arguments(ARG "" "GLOB;LABEL;TIMEOUT" "LINK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "GLOB;LABEL;TIMEOUT" "LINK;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_GLOB})
   if(NOT sources)
     return()
@@ -22,7 +24,14 @@ function(velk_add_test_suite name)
   endif()
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
-  target_link_libraries(${name} PRIVATE velk_test_support GTest::gtest_main GTest::gmock ${ARG_LINK})
+  if(ARG_QT_MAIN)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)
+    set(main_lib GTest::gtest Qt6::Core)
+  else()
+    set(main_lib GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE velk_test_support ${main_lib} GTest::gmock ${ARG_LINK})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")

@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libvalijson-dev libcpp-httplib-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl
+  qt6-base-dev
 )
 
 missing=()

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velk::test {
+
+// A real HTTP server on 127.0.0.1 and a free port, for driving the client over loopback.
+// Every request is recorded as received (raw target, headers, body).
+class LoopbackServer {
+public:
+    struct Recorded {
+        std::string method;
+        std::string target;
+        std::multimap<std::string, std::string, httplib::detail::ci> headers;
+        std::string body;
+        std::string Header(const std::string& name) const {
+            const auto it = headers.find(name);
+            return it == headers.end() ? std::string() : it->second;
+        }
+    };
+
+    LoopbackServer() {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        server_.set_pre_routing_handler(
+            [this](const httplib::Request& request, httplib::Response&) {
+                std::lock_guard lock(mutex_);
+                recorded_.push_back({request.method,
+                                     request.target,
+                                     {request.headers.begin(), request.headers.end()},
+                                     request.body});
+                return httplib::Server::HandlerResponse::Unhandled;
+            });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~LoopbackServer() {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    httplib::Server& http() { return server_; }
+    int port() const { return port_; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    std::vector<Recorded> Requests() const {
+        std::lock_guard lock(mutex_);
+        return recorded_;
+    }
+    std::size_t CountTargetsStartingWith(const std::string& prefix) const {
+        std::lock_guard lock(mutex_);
+        std::size_t count = 0;
+        for (const auto& r : recorded_) count += r.target.rfind(prefix, 0) == 0 ? 1 : 0;
+        return count;
+    }
+
+    // Holds a handler (a stalled reply) until the server stops or the limit passes.
+    void Stall(std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!stopping_ && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<Recorded> recorded_;
+};
+
+}  // namespace velk::test
