@@ -7,6 +7,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
+#include <functional>
+
 class QNetworkReply;
 
 namespace velk {
@@ -18,6 +21,12 @@ using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
 QNetworkRequest MakeApiNetworkRequest(const QUrl& url, const RawHeaders& headers);
 
 QByteArray BearerHeader(const QString& token);
+
+// Calls onTooLarge once the reply is known to pass maxBytes: from its declared Content-Length
+// as soon as the headers arrive (progress signals are throttled and may come late), from the
+// bytes waiting to be read, or from a progress signal.
+void WatchReplySize(QNetworkReply* reply, std::uint64_t maxBytes,
+                    const std::function<void()>& onTooLarge);
 
 // The reply's HTTP status, 0 when it has none.
 int HttpStatusOf(const QNetworkReply& reply);

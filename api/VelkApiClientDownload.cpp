@@ -90,14 +90,10 @@ private:
         request.setTransferTimeout(transferTimeoutMs_);
         QNetworkReply* reply = manager_.get(request);
         running_.insert(reply, id);
-        const auto cap = static_cast<qint64>(std::min<std::uint64_t>(maxBytes_, INT64_MAX));
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [reply, cap](qint64 received, qint64 total) {
-                             if ((received >= 0 && received > cap) || (total >= 0 && total > cap)) {
-                                 reply->setProperty(kTooLargeProperty, true);
-                                 reply->abort();
-                             }
-                         });
+        WatchReplySize(reply, maxBytes_, [reply] {
+            reply->setProperty(kTooLargeProperty, true);
+            reply->abort();
+        });
         QObject::connect(reply, &QNetworkReply::finished, &loop_,
                          [this, reply] { OnFinished(reply); });
     }

@@ -63,18 +63,14 @@ QByteArray VelkApiClient::ExecuteRequest(const QByteArray& method, const QUrl& u
     timer.setSingleShot(true);
     bool timedOut = false;
     bool tooLarge = false;
-    const auto cap = static_cast<qint64>(std::min<std::uint64_t>(maxBytes, INT64_MAX));
     QObject::connect(&timer, &QTimer::timeout, reply, [&] {
         timedOut = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [&](qint64 received, qint64 total) {
-                         if ((received >= 0 && received > cap) || (total >= 0 && total > cap)) {
-                             tooLarge = true;
-                             reply->abort();
-                         }
-                     });
+    WatchReplySize(reply, maxBytes, [&] {
+        tooLarge = true;
+        reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(std::max(timeoutMs, 1000));
     if (!reply->isFinished()) loop.exec();

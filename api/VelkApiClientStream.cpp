@@ -122,7 +122,6 @@ void VelkApiClient::RetrieveSeriesDicomWeb(const std::string& studyInstanceUID,
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(request);
     const std::uint64_t maxBytes = config_.maxDicomBytes;
-    const auto cap = static_cast<qint64>(std::min<std::uint64_t>(maxBytes, INT64_MAX));
     SeriesStreamRun run(*reply, expectedInstanceIds, sink, maxBytes);
     const auto cancelled = [&cancel] { return cancel && cancel->load(); };
 
@@ -131,10 +130,11 @@ void VelkApiClient::RetrieveSeriesDicomWeb(const std::string& studyInstanceUID,
     poll.setInterval(kCancelPollMs);
     QObject::connect(reply, &QNetworkReply::readyRead, reply,
                      [&] { run.OnBytes(reply->readAll()); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 r, qint64 t) {
-        if ((r >= 0 && r > cap) || (t >= 0 && t > cap)) run.MarkTooLarge();
-        if (progress) run.Guard([&] { progress(r, t); });
-    });
+    WatchReplySize(reply, maxBytes, [&] { run.MarkTooLarge(); });
+    if (progress) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [&](qint64 r, qint64 t) { run.Guard([&] { progress(r, t); }); });
+    }
     QObject::connect(&poll, &QTimer::timeout, reply, [&] {
         if (cancelled()) reply->abort();
     });

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,33 +14,37 @@
 namespace velk::test {
 
 // A real HTTP server on 127.0.0.1 and a free port, for driving the client over loopback.
-// Every request is recorded as received (raw target, headers, body).
+// Every request is recorded as received (method, raw target, headers).
 class LoopbackServer {
 public:
     struct Recorded {
         std::string method;
         std::string target;
         std::multimap<std::string, std::string, httplib::detail::ci> headers;
-        std::string body;
         std::string Header(const std::string& name) const {
             const auto it = headers.find(name);
             return it == headers.end() ? std::string() : it->second;
         }
     };
 
-    LoopbackServer() {
+    // With a certificate and key the server speaks TLS.
+    explicit LoopbackServer(const std::string& certPath = {}, const std::string& keyPath = {})
+        : owned_(certPath.empty()
+                     ? std::make_unique<httplib::Server>()
+                     : std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str())),
+          server_(*owned_) {
         server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
-        server_.set_pre_routing_handler(
-            [this](const httplib::Request& request, httplib::Response&) {
-                std::lock_guard lock(mutex_);
-                recorded_.push_back({request.method,
-                                     request.target,
-                                     {request.headers.begin(), request.headers.end()},
-                                     request.body});
-                return httplib::Server::HandlerResponse::Unhandled;
-            });
+        server_.set_pre_routing_handler([this](const httplib::Request& request,
+                                               httplib::Response&) {
+            std::lock_guard lock(mutex_);
+            recorded_.push_back(
+                {request.method, request.target, {request.headers.begin(), request.headers.end()}});
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop() before the accept loop runs would be lost and the join would hang.
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() {
         stopping_ = true;
@@ -51,7 +56,10 @@ public:
 
     httplib::Server& http() { return server_; }
     int port() const { return port_; }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Url() const {
+        return std::string(dynamic_cast<httplib::SSLServer*>(owned_.get()) ? "https" : "http") +
+               "://127.0.0.1:" + std::to_string(port_);
+    }
 
     std::vector<Recorded> Requests() const {
         std::lock_guard lock(mutex_);
@@ -73,7 +81,8 @@ public:
     }
 
 private:
-    httplib::Server server_;
+    std::unique_ptr<httplib::Server> owned_;
+    httplib::Server& server_;
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
