@@ -1,0 +1,5 @@
+#pragma once
+
+// Writes 400 uncompressed 512x512 int16 slices, loads them with DicomSeriesReader and with
+// dcm2niix, and prints the RESULT line; returns 0 on success.
+int RunSeriesLoadBenchmark();

@@ -1,0 +1,5 @@
+#include "ImagingBench.h"
+
+int main() {
+    return RunSeriesLoadBenchmark();
+}
