@@ -4,16 +4,19 @@
 set -euo pipefail
 
 packages=(
+  # build and test tools
   build-essential cmake ninja-build pkg-config git
-  nlohmann-json3-dev libvalijson-dev libcpp-httplib-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  openssl
+  # libraries
+  nlohmann-json3-dev libvalijson-dev libcpp-httplib-dev zlib1g-dev libssl-dev openssl
   qt6-base-dev qt6-base-private-dev
-  libdcmtk-dev dcmtk libgdcm-dev libopenjp2-7-dev dcm2niix python3-pydicom
-  # real readers of what we write, in tests
-  libreoffice-writer-nogui poppler-utils zip unzip python3-gi
-  # the real PACS behind the gateway in integration tests, and the DICOM corpus
-  orthanc orthanc-dicomweb orthanc-gdcm python3-pydicom
+  libdcmtk-dev dcmtk libgdcm-dev libopenjp2-7-dev
+  # real readers of what we write, and real files nobody on this project wrote, in tests
+  libreoffice-writer-nogui poppler-utils zip unzip python3-gi python3-pydicom
+  # the real PACS behind the gateway in integration tests
+  orthanc orthanc-dicomweb orthanc-gdcm
+  # reference tools the benchmarks measure against
+  dcm2niix
 )
 
 missing=()
