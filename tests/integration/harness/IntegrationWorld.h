@@ -27,7 +27,7 @@
 #include "harness/Loopback.h"
 #include "harness/OrthancServer.h"
 #include "testsupport/TempDir.h"
-#include "tools/phantom/dicom/DicomSeriesWriter.h"
+#include "tools/phantom/CtSeries.h"
 
 namespace velk::test {
 

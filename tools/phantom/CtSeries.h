@@ -1,14 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/phantom/DicomFrame.h"
+
 namespace velk::phantom {
 
-// One synthetic CT series: axial slices of a bright sphere in soft tissue, signed 16-bit
-// Hounsfield-like values, rescale slope 1 and intercept 0.
+// One small synthetic CT series for tests: axial slices of a bright sphere in soft tissue,
+// signed 16-bit Hounsfield-like values, rescale slope 1 and intercept 0.
 struct CtSeriesSpec {
     std::string patientId = "PHANTOM-001";
     std::string patientName = "Phantom^Test";
@@ -24,20 +25,18 @@ struct CtSeriesSpec {
     int columns = 64;
     double pixelSpacingMm = 0.5;
     double sliceSpacingMm = 0.5;
+    TransferSyntax syntax = TransferSyntax::ExplicitLittleEndian;
 };
 
 struct DicomFile {
     std::string sopInstanceUID;
-    std::string bytes;  // a complete Part 10 file
+    std::string bytes;  // a complete DICOM file
 };
-
-// A fresh UID below the 2.25 root (a random 128-bit integer).
-std::string NewDicomUid();
 
 // The slices of the series, in ascending slice position. Fills the spec's missing UIDs.
 std::vector<DicomFile> MakeCtSeries(CtSeriesSpec& spec);
 
-// Writes each file as <folder>/<index>.dcm.
+// Writes each file as <folder>/<index>.dcm, counting from 1.
 void WriteDicomFiles(const std::filesystem::path& folder, const std::vector<DicomFile>& files);
 
 }  // namespace velk::phantom
