@@ -22,19 +22,7 @@ DesktopUpdateService::DesktopUpdateService(QString currentVersion, QUrl manifest
       config(std::move(config)) {}
 
 DesktopUpdateService::~DesktopUpdateService() {
-    if (downloadReply) {
-        // Cleared first so that the finished signal raised by the abort finds no download.
-        QNetworkReply* reply = downloadReply;
-        downloadReply = nullptr;
-        reply->abort();
-        reply->deleteLater();
-    }
-    if (partialFile) {
-        partialFile->close();
-        partialFile->remove();
-        delete partialFile;
-        partialFile = nullptr;
-    }
+    DiscardDownload();
 }
 
 bool DesktopUpdateService::IsTrustedUpdateUrl(const QUrl& url) const {

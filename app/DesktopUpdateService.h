@@ -64,6 +64,8 @@ private:
     void OnDownloadFinished();
     bool AppendToPartialFile(const QByteArray& bytes);
     void FailDownload(const QString& reason);
+    // Stops a running download and removes its partial file.
+    void DiscardDownload();
 
     QString currentVersion;
     QUrl manifestUrl;

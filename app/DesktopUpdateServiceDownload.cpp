@@ -140,7 +140,7 @@ void DesktopUpdateService::OnDownloadFinished() {
     emit UpdateReady(offeredVersion);
 }
 
-void DesktopUpdateService::FailDownload(const QString& reason) {
+void DesktopUpdateService::DiscardDownload() {
     if (downloadReply) {
         // Cleared before the abort, whose finished signal must find no download.
         QNetworkReply* reply = downloadReply;
@@ -154,6 +154,10 @@ void DesktopUpdateService::FailDownload(const QString& reason) {
         delete partialFile;
         partialFile = nullptr;
     }
+}
+
+void DesktopUpdateService::FailDownload(const QString& reason) {
+    DiscardDownload();
     readyInstallerPath.clear();
     emit UpdateFailed(reason);
 }
