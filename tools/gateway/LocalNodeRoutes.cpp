@@ -131,20 +131,9 @@ void ResolveStudy(const httplib::Request& req, httplib::Response& res, RouteCall
         SendBadRequest(res, "Malformed query");
         return;
     }
-    bool failed = false;
-    const std::string orthancId = LookupOrthancId(call.state, uid, "Study", failed);
-    if (failed) {
-        SendUpstreamFailure(res);
-        return;
-    }
-    if (orthancId.empty()) {
-        SendNotFound(res);
-        return;
-    }
-    if (!ReplyUnlessAllowed(
-            res, CheckStudyResource(call.state, "/studies/" + orthancId, grant->organizationId)))
-        return;
-    SendJson(res, 200, {{"orthancId", orthancId}});
+    const auto orthancId = FindAllowedStudyOrReply(call.state, uid, grant->organizationId, res);
+    if (!orthancId) return;
+    SendJson(res, 200, {{"orthancId", *orthancId}});
 }
 
 }  // namespace

@@ -68,4 +68,22 @@ bool IsPlainId(const std::string& id) {
     });
 }
 
+std::optional<std::string> FindAllowedStudyOrReply(GatewayState& state, const std::string& studyUid,
+                                                   const std::string& organizationId,
+                                                   httplib::Response& res) {
+    bool failed = false;
+    std::string studyId = LookupOrthancId(state, studyUid, "Study", failed);
+    if (failed) {
+        SendUpstreamFailure(res);
+        return std::nullopt;
+    }
+    if (studyId.empty()) {
+        SendNotFound(res);
+        return std::nullopt;
+    }
+    if (!ReplyUnlessAllowed(res, CheckStudyResource(state, "/studies/" + studyId, organizationId)))
+        return std::nullopt;
+    return studyId;
+}
+
 }  // namespace velk::gateway

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 #include "tools/gateway/GatewayState.h"
@@ -27,6 +28,12 @@ std::string LookupOrthancId(GatewayState& state, const std::string& uid, const s
 
 // Replies 403, 404 or 502 for anything but Allowed; true when allowed.
 bool ReplyUnlessAllowed(httplib::Response& res, Access access);
+
+// The Orthanc id of a study the organization may see, found by its StudyInstanceUID; otherwise
+// replies 404 (unknown), 403 (another organization's) or 502 (Orthanc failed) and gives nothing.
+std::optional<std::string> FindAllowedStudyOrReply(GatewayState& state, const std::string& studyUid,
+                                                   const std::string& organizationId,
+                                                   httplib::Response& res);
 
 // Orthanc ids and DICOM UIDs: letters, digits, '.', '-'. Anything else cannot name a resource.
 bool IsPlainId(const std::string& id);

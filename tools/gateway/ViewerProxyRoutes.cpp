@@ -120,19 +120,10 @@ void RegisterViewerProxyRoutes(Router& router, const std::string& prefix,
                 SendNotFound(res);
                 return;
             }
-            bool failed = false;
-            const std::string studyId = LookupOrthancId(call.state, studyUid, "Study", failed);
-            if (failed) {
-                SendUpstreamFailure(res);
-                return;
-            }
-            if (studyId.empty()) {
-                SendNotFound(res);
-                return;
-            }
-            if (!ReplyUnlessAllowed(res, CheckStudyResource(call.state, "/studies/" + studyId,
-                                                            grant->organizationId)))
-                return;
+            const auto found =
+                FindAllowedStudyOrReply(call.state, studyUid, grant->organizationId, res);
+            if (!found) return;
+            const std::string& studyId = *found;
             const bool reframe =
                 call.fault && (!call.fault->multipart.empty() || call.fault->failNthInstance > 0);
             if (!reframe) {

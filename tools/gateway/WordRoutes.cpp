@@ -77,19 +77,7 @@ void OpenSession(const httplib::Request& req, httplib::Response& res, RouteCall&
         SendNotFound(res);
         return;
     }
-    bool failed = false;
-    const std::string studyId = LookupOrthancId(call.state, uid, "Study", failed);
-    if (failed) {
-        SendUpstreamFailure(res);
-        return;
-    }
-    if (studyId.empty()) {
-        SendNotFound(res);
-        return;
-    }
-    if (!ReplyUnlessAllowed(
-            res, CheckStudyResource(call.state, "/studies/" + studyId, grant->organizationId)))
-        return;
+    if (!FindAllowedStudyOrReply(call.state, uid, grant->organizationId, res)) return;
 
     WordSession session;
     session.reportId = StableId("rpt-", grant->organizationId, uid);
