@@ -22,12 +22,13 @@ struct Span {
     int end = 0;
 };
 
-Span intersect(Span a, Span b) { return {std::max(a.begin, b.begin), std::min(a.end, b.end)}; }
+Span intersect(Span a, Span b) {
+    return {std::max(a.begin, b.begin), std::min(a.end, b.end)};
+}
 
 // The columns c of [0, width) whose index base + c * step lies inside the image on every
 // axis: solving the bounds once per line replaces a bounds check per pixel.
-Span insideColumns(const Vec3& base, const Vec3& step, const std::array<int, 3>& dims,
-                   int width) {
+Span insideColumns(const Vec3& base, const Vec3& step, const std::array<int, 3>& dims, int width) {
     double first = 0.0;
     double last = width - 1.0;
     for (int a = 0; a < 3; ++a) {
@@ -59,10 +60,11 @@ struct ColourMap {
         : colours(job.colours.data()), lower(static_cast<float>(job.lower)) {
         const double window = job.upper - job.lower;
         // A zero window is a threshold at lower.
-        scale = window > 0.0 ? static_cast<float>(256.0 / window) : 1e30f;
+        scale = window > 0.0 ? static_cast<float>(255.0 / window) : 1e30f;
     }
+    // The colour of the grey round(normalised * 255).
     QRgb operator()(float value) const {
-        float t = (value - lower) * scale;
+        float t = (value - lower) * scale + 0.5f;
         if (!(t > 0.0f)) {
             t = 0.0f;
         }
@@ -120,8 +122,8 @@ struct Volume {
     }
 
     std::ptrdiff_t nearestOffset(int a, float f) const {
-        const int i = std::min(static_cast<int>(std::max(f + 0.5f, 0.0f)),
-                               static_cast<int>(axes[a].last));
+        const int i =
+            std::min(static_cast<int>(std::max(f + 0.5f, 0.0f)), static_cast<int>(axes[a].last));
         return i * axes[a].stride;
     }
 
@@ -190,7 +192,9 @@ Scratch& scratchFor(int width) {
 
 #define VELK_AVX2 __attribute__((target("avx2,fma")))
 
-bool cpuHasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool cpuHasAvx2() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 
 VELK_AVX2 inline __m256 lowHalves(__m256i pairs) {
     return _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
@@ -205,12 +209,12 @@ VELK_AVX2 inline __m256 lerp8(__m256 a, __m256 b, __m256 f) {
 }
 
 VELK_AVX2 inline __m256i colours8(const ColourMap& map, __m256 v) {
-    __m256 t = _mm256_mul_ps(_mm256_sub_ps(v, _mm256_set1_ps(map.lower)),
-                             _mm256_set1_ps(map.scale));
+    __m256 t = _mm256_fmadd_ps(_mm256_sub_ps(v, _mm256_set1_ps(map.lower)),
+                               _mm256_set1_ps(map.scale), _mm256_set1_ps(0.5f));
     t = _mm256_max_ps(t, _mm256_setzero_ps());  // also turns NaN into 0
     t = _mm256_min_ps(t, _mm256_set1_ps(255.0f));
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(map.colours),
-                                  _mm256_cvttps_epi32(t), 4);
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(map.colours), _mm256_cvttps_epi32(t),
+                                  4);
 }
 
 VELK_AVX2 inline __m256 columns8(int c) {
@@ -247,12 +251,12 @@ struct Linear8 {
     VELK_AVX2 __m256 sample(const Line& line, int c) const {
         const __m256 cs = columns8(c);
         __m256 fx, fy, fz;
-        const __m256i ix = pair(0, _mm256_fmadd_ps(cs, _mm256_set1_ps(line.sx),
-                                                   _mm256_set1_ps(line.bx)), fx);
-        const __m256i iy = pair(1, _mm256_fmadd_ps(cs, _mm256_set1_ps(line.sy),
-                                                   _mm256_set1_ps(line.by)), fy);
-        const __m256i iz = pair(2, _mm256_fmadd_ps(cs, _mm256_set1_ps(line.sz),
-                                                   _mm256_set1_ps(line.bz)), fz);
+        const __m256i ix =
+            pair(0, _mm256_fmadd_ps(cs, _mm256_set1_ps(line.sx), _mm256_set1_ps(line.bx)), fx);
+        const __m256i iy =
+            pair(1, _mm256_fmadd_ps(cs, _mm256_set1_ps(line.sy), _mm256_set1_ps(line.by)), fy);
+        const __m256i iz =
+            pair(2, _mm256_fmadd_ps(cs, _mm256_set1_ps(line.sz), _mm256_set1_ps(line.bz)), fz);
         const __m256i o00 = _mm256_add_epi32(
             ix, _mm256_add_epi32(_mm256_mullo_epi32(iy, strideY), _mm256_mullo_epi32(iz, strideZ)));
         const __m256i o10 = _mm256_add_epi32(o00, nextY);
@@ -341,7 +345,8 @@ VELK_AVX2 void finishRow8(const Scratch& scratch, int width, const ColourMap& co
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scratch.counts.data() + c));
         __m256 v = _mm256_loadu_ps(scratch.values.data() + c);
         if constexpr (M == SlabMethod::Mean) {
-            v = _mm256_div_ps(v, _mm256_cvtepi32_ps(_mm256_max_epi32(counts, _mm256_set1_epi32(1))));
+            v = _mm256_div_ps(v,
+                              _mm256_cvtepi32_ps(_mm256_max_epi32(counts, _mm256_set1_epi32(1))));
         }
         const __m256i empty = _mm256_cmpeq_epi32(counts, _mm256_setzero_si256());
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
@@ -583,9 +588,8 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
     for (int r = rowBegin; r < rowEnd; ++r) {
         QRgb* out = reinterpret_cast<QRgb*>(bits + r * bytesPerLine);
         std::ptrdiff_t rowOffset = 0;
-        const bool rowInside =
-            columns.begin < columns.end &&
-            termOffset(job_, volume, owner_, kRow, job_.rowStep, r, rowOffset);
+        const bool rowInside = columns.begin < columns.end &&
+                               termOffset(job_, volume, owner_, kRow, job_.rowStep, r, rowOffset);
         // One line of voxels: returns false when it lies outside the image.
         auto withLine = [&](int k, auto&& use) {
             std::ptrdiff_t slabOffset = 0;

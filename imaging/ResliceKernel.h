@@ -33,7 +33,8 @@ struct ResliceJob {
     int halfSamples = 0;
     SlabMethod method = SlabMethod::Off;
     bool nearest = false;
-    // Level window: values map onto the 256 colours linearly from lower to upper.
+    // Level window, then the table: a value shows colours[round(normalised * 255)], with
+    // normalised 0 at or below lower and 1 at or above upper.
     double lower = 0.0;
     double upper = 1.0;
     std::array<QRgb, 256> colours{};

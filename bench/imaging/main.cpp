@@ -1,0 +1,7 @@
+#include "ImagingBench.h"
+
+int main() {
+    int failures = 0;
+    failures += RunResliceBenchmark() != 0;
+    return failures == 0 ? 0 : 1;
+}
