@@ -1,5 +1,8 @@
 #include "ImagingBench.h"
 
 int main() {
-    return RunSeriesLoadBenchmark();
+    int failures = 0;
+    failures += RunResliceBenchmark() != 0;
+    failures += RunSeriesLoadBenchmark() != 0;
+    return failures == 0 ? 0 : 1;
 }

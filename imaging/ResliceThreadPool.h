@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velk::img {
+
+// The workers that split a reslice into bands of rows. A reslice takes well under a
+// millisecond, so the workers spin briefly before they sleep: waking sleeping threads
+// would cost as much as the work. One job runs at a time; the calling thread takes part.
+class ResliceThreadPool {
+public:
+    static ResliceThreadPool& instance();
+
+    explicit ResliceThreadPool(int workerCount);
+    ~ResliceThreadPool();
+    ResliceThreadPool(const ResliceThreadPool&) = delete;
+    ResliceThreadPool& operator=(const ResliceThreadPool&) = delete;
+
+    int threadCount() const { return static_cast<int>(workers_.size()) + 1; }
+    // Calls band(b) once for every b in [0, bands) and returns when all calls are done.
+    // band must not throw.
+    void run(int bands, const std::function<void(int)>& band);
+
+private:
+    // Each thread first runs its own share of the bands, so a repeated job writes the same
+    // rows from the same core (they stay in its cache), then helps with the others' shares.
+    struct alignas(64) Share {
+        // High 32 bits: the job's generation; low 32 bits: the share's next unclaimed band.
+        std::atomic<std::uint64_t> cursor{0};
+    };
+
+    void workerLoop(int self);
+    // Claims and runs bands of the job of generation until none is left.
+    void drain(std::uint32_t generation, int self);
+
+    std::vector<std::thread> workers_;
+    std::mutex callers_;
+    std::vector<Share> shares_;
+    std::atomic<std::uint32_t> generation_{0};
+    std::atomic<int> bands_{0};
+    std::atomic<const std::function<void(int)>*> job_{nullptr};
+    std::atomic<int> finished_{0};
+    std::atomic<bool> stopping_{false};
+};
+
+}  // namespace velk::img
