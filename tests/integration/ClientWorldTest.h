@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/VelkApiClient.h"
 #include "harness/LogFiles.h"
@@ -18,8 +19,8 @@ inline QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A suite's shared world and a fresh client per test, pointed at the cloud gateway, with a clock
-// the test moves by hand. Faults are cleared after every test.
+// A suite's shared world and fresh clients for each test, pointed at the cloud gateway, with a
+// clock the test moves by hand. Faults are cleared after every test.
 class ClientWorldTest : public SharedWorldTest {
 protected:
     void TearDown() override {
@@ -37,8 +38,8 @@ protected:
     }
 
     VelkApiClient& NewClient(const ApiClientConfig& config) {
-        client_ = std::make_unique<VelkApiClient>(config, [this] { return now_.load(); });
-        return *client_;
+        clients_.push_back(std::make_unique<VelkApiClient>(config, [this] { return now_.load(); }));
+        return *clients_.back();
     }
 
     // A client signed in as `account`; fails the test when the sign-in does.
@@ -63,7 +64,7 @@ protected:
     std::atomic<std::int64_t> now_{1700000000};
 
 private:
-    std::unique_ptr<VelkApiClient> client_;
+    std::vector<std::unique_ptr<VelkApiClient>> clients_;  // each lives until the test ends
 };
 
 }  // namespace velk::test
