@@ -13,6 +13,8 @@ packages=(
   libreoffice-writer-nogui poppler-utils zip unzip python3-gi
   # the real PACS behind the gateway in integration tests, and the DICOM corpus
   orthanc orthanc-dicomweb orthanc-gdcm python3-pydicom
+  # the reference client of the transfer benchmark
+  curl
 )
 
 missing=()
