@@ -18,6 +18,7 @@ namespace velk {
 namespace {
 
 constexpr int kCancelPollMs = 75;
+constexpr qint64 kStreamReadBufferBytes = 4 * 1024 * 1024;
 
 // The state of one stream; the parser starts only once a 2xx status has arrived, so an error
 // page is never taken for instances.
@@ -121,6 +122,8 @@ void VelkApiClient::RetrieveSeriesDicomWeb(const std::string& studyInstanceUID,
 
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(request);
+    // Without a bound the network thread queues the whole series while the sink writes.
+    reply->setReadBufferSize(kStreamReadBufferBytes);
     const std::uint64_t maxBytes = config_.maxDicomBytes;
     SeriesStreamRun run(*reply, expectedInstanceIds, sink, maxBytes);
     const auto cancelled = [&cancel] { return cancel && cancel->load(); };
@@ -143,7 +146,8 @@ void VelkApiClient::RetrieveSeriesDicomWeb(const std::string& studyInstanceUID,
     if (!reply->isFinished()) loop.exec();
     poll.stop();
 
-    const QByteArray rest = reply->readAll();
+    // An aborted reply is closed and has nothing left to read.
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     const int status = HttpStatusOf(*reply);
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();

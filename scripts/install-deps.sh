@@ -16,7 +16,7 @@ packages=(
   # the real PACS behind the gateway in integration tests
   orthanc orthanc-dicomweb orthanc-gdcm
   # reference tools the benchmarks measure against
-  dcm2niix
+  dcm2niix curl
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "harness/HttpCalls.h"
+#include "harness/LogFiles.h"
 #include "harness/SharedWorldTest.h"
 
 namespace velk::test {
@@ -11,17 +12,6 @@ namespace {
 using nlohmann::json;
 
 class GatewayAuthTest : public SharedWorldTest {};
-
-std::string ReadFileTextOnceItHolds(const std::filesystem::path& path, const std::string& text,
-                                    std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    std::string content = ReadFileText(path);
-    while (content.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        content = ReadFileText(path);
-    }
-    return content;
-}
 
 // Every cloud route that needs a session, with the method it is called with.
 std::vector<std::pair<std::string, std::string>> ProtectedCloudRoutes(const IntegrationWorld& w) {
