@@ -61,6 +61,12 @@ struct ColourMap {
         const double window = job.upper - job.lower;
         // A zero window is a threshold at lower.
         scale = window > 0.0 ? static_cast<float>(255.0 / window) : 1e30f;
+        bool rising = true, falling = true;
+        for (int i = 0; i < 256; ++i) {
+            rising = rising && colours[i] == qRgb(i, i, i);
+            falling = falling && colours[i] == qRgb(255 - i, 255 - i, 255 - i);
+        }
+        greyRamp = rising ? 1 : falling ? -1 : 0;
     }
     // The colour of the grey round(normalised * 255).
     QRgb operator()(float value) const {
@@ -77,6 +83,9 @@ struct ColourMap {
     const QRgb* colours;
     float lower;
     float scale;
+    // Grey and inverse-grey tables are computed in the lanes instead of looked up: +1 for
+    // grey, -1 for inverse grey, 0 for any other table.
+    int greyRamp = 0;
 };
 
 template <SlabMethod M>
@@ -188,6 +197,23 @@ Scratch& scratchFor(int width) {
     return scratch;
 }
 
+// Maximum and minimum need no counts: an accumulator still at its start value saw no sample.
+template <SlabMethod M>
+constexpr bool kCounts = M == SlabMethod::Sum || M == SlabMethod::Mean;
+
+template <SlabMethod M>
+void finishRow1(const Scratch& scratch, int from, int width, const ColourMap& colour, QRgb* out) {
+    for (int c = from; c < width; ++c) {
+        const int count = scratch.counts[c];
+        float v = scratch.values[c];
+        if constexpr (M == SlabMethod::Mean) {
+            v /= static_cast<float>(std::max(count, 1));
+        }
+        const bool sampled = kCounts<M> ? count > 0 : v != initialValue<M>();
+        out[c] = sampled ? colour(v) : 0;
+    }
+}
+
 // ---- eight lanes (int16 voxels, AVX2) -------------------------------------------------
 
 #define VELK_AVX2 __attribute__((target("avx2,fma")))
@@ -287,7 +313,13 @@ struct LinearLine8 {
 struct GatheredLine8 {
     const std::int16_t* line;
     const std::int32_t* offsets;
+    // Columns one voxel apart along x (one pixel per voxel) are a plain load.
+    bool consecutive;
     VELK_AVX2 __m256 operator()(int c) const {
+        if (consecutive) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + offsets[c]));
+            return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v));
+        }
         const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + c));
         return lowHalves(_mm256_i32gather_epi32(reinterpret_cast<const int*>(line), o, 2));
     }
@@ -328,8 +360,10 @@ VELK_AVX2 void accumulateSpan8(Span span, Scratch& scratch, const Sample8& sampl
     for (; c + 8 <= span.end; c += 8) {
         const __m256 acc = _mm256_loadu_ps(values + c);
         _mm256_storeu_ps(values + c, combine8<M>(acc, sample8(c)));
-        __m256i* count = reinterpret_cast<__m256i*>(counts + c);
-        _mm256_storeu_si256(count, _mm256_add_epi32(_mm256_loadu_si256(count), one));
+        if constexpr (kCounts<M>) {
+            __m256i* count = reinterpret_cast<__m256i*>(counts + c);
+            _mm256_storeu_si256(count, _mm256_add_epi32(_mm256_loadu_si256(count), one));
+        }
     }
     for (; c < span.end; ++c) {
         values[c] = combine<M>(values[c], sample1(c));
@@ -348,18 +382,13 @@ VELK_AVX2 void finishRow8(const Scratch& scratch, int width, const ColourMap& co
             v = _mm256_div_ps(v,
                               _mm256_cvtepi32_ps(_mm256_max_epi32(counts, _mm256_set1_epi32(1))));
         }
-        const __m256i empty = _mm256_cmpeq_epi32(counts, _mm256_setzero_si256());
+        const __m256i empty = kCounts<M> ? _mm256_cmpeq_epi32(counts, _mm256_setzero_si256())
+                                         : _mm256_castps_si256(_mm256_cmp_ps(
+                                               v, _mm256_set1_ps(initialValue<M>()), _CMP_EQ_OQ));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
                             _mm256_andnot_si256(empty, colours8(colour, v)));
     }
-    for (; c < width; ++c) {
-        const int count = scratch.counts[c];
-        float v = scratch.values[c];
-        if constexpr (M == SlabMethod::Mean) {
-            v /= static_cast<float>(std::max(count, 1));
-        }
-        out[c] = count == 0 ? 0 : colour(v);
-    }
+    finishRow1<M>(scratch, c, width, colour, out);
 }
 
 // ---- one lane (every voxel type) ------------------------------------------------------
@@ -379,16 +408,14 @@ void accumulateSpan1(Span span, Scratch& scratch, Sample1 sample1) {
     }
 }
 
-template <SlabMethod M>
-void finishRow1(const Scratch& scratch, int width, const ColourMap& colour, QRgb* out) {
-    for (int c = 0; c < width; ++c) {
-        const int count = scratch.counts[c];
-        float v = scratch.values[c];
-        if constexpr (M == SlabMethod::Mean) {
-            v /= static_cast<float>(std::max(count, 1));
-        }
-        out[c] = count == 0 ? 0 : colour(v);
+// Blanks the pixels of a row outside the span that the samples will fill.
+void clearOutside(QRgb* out, Span inside, int width) {
+    if (inside.begin >= inside.end) {
+        std::fill(out, out + width, QRgb{0});
+        return;
     }
+    std::fill(out, out + inside.begin, QRgb{0});
+    std::fill(out + inside.end, out + width, QRgb{0});
 }
 
 void resetRow(Scratch& scratch, int width, float initial) {
@@ -496,6 +523,10 @@ void ResliceKernel::selectRows() {
     if (vectorised_) {
         columnOffsets32_.assign(columnOffsets_.begin(), columnOffsets_.end());
     }
+    consecutiveColumns_ = columnBegin_ < columnEnd_;
+    for (int c = columnBegin_ + 1; c < columnEnd_; ++c) {
+        consecutiveColumns_ = consecutiveColumns_ && columnOffsets_[c] == columnOffsets_[c - 1] + 1;
+    }
 }
 
 template <typename T, bool kNearest, SlabMethod M>
@@ -533,7 +564,7 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
             };
         };
         if constexpr (M == SlabMethod::Off) {
-            std::fill(out, out + job_.width, QRgb{0});
+            clearOutside(out, spans.front(), job_.width);
             const Line& line = lines.front();
             if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
                 if (lanes) {
@@ -566,7 +597,7 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
             if (vectorised_) {
                 finishRow8<M>(scratch, job_.width, colour, out);
             } else {
-                finishRow1<M>(scratch, job_.width, colour, out);
+                finishRow1<M>(scratch, 0, job_.width, colour, out);
             }
         }
     }
@@ -603,17 +634,20 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
             use(line, sample1, lanes);
         };
         if constexpr (M == SlabMethod::Off) {
-            std::fill(out, out + job_.width, QRgb{0});
+            bool sampled = false;
             withLine(0, [&](const T* line, auto sample1, bool lanes) {
+                sampled = true;
                 if constexpr (std::is_same_v<T, std::int16_t>) {
                     if (lanes) {
                         const std::int32_t* offsets32 = columnOffsets32_.data();
-                        colourSpan8(columns, colour, out, GatheredLine8{line, offsets32}, sample1);
+                        colourSpan8(columns, colour, out,
+                                    GatheredLine8{line, offsets32, consecutiveColumns_}, sample1);
                         return;
                     }
                 }
                 colourSpan1(columns, colour, out, sample1);
             });
+            clearOutside(out, sampled ? columns : Span{}, job_.width);
         } else {
             resetRow(scratch, job_.width, initialValue<M>());
             for (int k = -job_.halfSamples; k <= job_.halfSamples; ++k) {
@@ -621,7 +655,8 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
                     if constexpr (std::is_same_v<T, std::int16_t>) {
                         if (lanes) {
                             const std::int32_t* offsets32 = columnOffsets32_.data();
-                            accumulateSpan8<M>(columns, scratch, GatheredLine8{line, offsets32},
+                            accumulateSpan8<M>(columns, scratch,
+                                               GatheredLine8{line, offsets32, consecutiveColumns_},
                                                sample1);
                             return;
                         }
@@ -632,7 +667,7 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
             if (vectorised_) {
                 finishRow8<M>(scratch, job_.width, colour, out);
             } else {
-                finishRow1<M>(scratch, job_.width, colour, out);
+                finishRow1<M>(scratch, 0, job_.width, colour, out);
             }
         }
     }

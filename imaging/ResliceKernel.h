@@ -69,6 +69,7 @@ private:
     // and which index axes the row and slab terms move.
     std::vector<std::ptrdiff_t> columnOffsets_;
     std::vector<std::int32_t> columnOffsets32_;
+    bool consecutiveColumns_ = false;
     int columnBegin_ = 0;
     int columnEnd_ = 0;
     std::array<int, 3> owner_{};
