@@ -85,13 +85,14 @@ void SliceView::syncViewport() {
     Camera2D& camera = renderer_.camera();
     const double width = this->width() * r;
     const double height = this->height() * r;
-    if (width == camera.viewportWidth() && height == camera.viewportHeight() && r == ratio_) {
+    if (width == camera.viewportWidth() && height == camera.viewportHeight()) {
         return;
     }
-    if (ratio_ > 0.0 && r != ratio_) {
-        camera.setZoom(camera.zoom() * r / ratio_);
+    // The same height of the plane stays in view, as on a parallel camera, so the picture
+    // scales with a layout change or a move to a screen of another pixel ratio.
+    if (camera.viewportHeight() > 0.0 && height > 0.0) {
+        camera.setZoom(camera.zoom() * height / camera.viewportHeight());
     }
-    ratio_ = r;
     camera.setViewportSize(width, height);
     if (fitPending_ && width > 0.0 && height > 0.0) {
         camera.fit(renderer_.currentPlane());

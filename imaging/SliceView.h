@@ -55,8 +55,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Gives the camera the widget's size in device pixels, keeping the picture's size on
-    // screen when the ratio changes.
+    // Gives the camera the widget's size in device pixels.
     void syncViewport();
 
     SliceRenderer renderer_;
@@ -65,7 +64,6 @@ private:
     QColor frameColour_{Qt::white};
     bool frameShown_ = false;
     QString cornerText_;
-    double ratio_ = 0.0;
     bool fitPending_ = false;
     bool dirty_ = true;
     int resliceCount_ = 0;

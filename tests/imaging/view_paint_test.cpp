@@ -49,6 +49,19 @@ TEST(ViewPaint, ViewFillsItsWidgetAndPaintsGradientFrameAndPicture) {
     EXPECT_EQ(f.widgets[0]->grab().toImage().pixel(0, int(45 * r)), qRgb(0, 0, 200));
 }
 
+TEST(ViewPaint, AResizeKeepsTheSameHeightOfThePlaneInView) {
+    ThreeViews f;
+    SliceView& view = *f.view(1);
+    const QPointF middle(ThreeViews::kWidth / 2.0, ThreeViews::kHeight / 2.0);
+    const Vec3 centre = view.widgetToWorld(middle);
+    const Vec3 top = view.widgetToWorld({middle.x(), 0});
+    const double zoom = view.renderer().camera().zoom();
+    f.widgets[1]->resize(2 * ThreeViews::kWidth, 2 * ThreeViews::kHeight);
+    EXPECT_DOUBLE_EQ(view.renderer().camera().zoom(), 2 * zoom);
+    EXPECT_NEAR(norm(view.widgetToWorld(middle * 2) - centre), 0.0, 1e-9);
+    EXPECT_NEAR(norm(view.widgetToWorld({middle.x() * 2, 0}) - top), 0.0, 1e-9);
+}
+
 TEST(ViewPaint, GrabIncludesAnOverlayChild) {
     ThreeViews f;
     auto* overlay = new QWidget(f.widgets[1]);
