@@ -55,18 +55,23 @@ Span insideColumns(const Vec3& base, const Vec3& step, const std::array<int, 3>&
 }
 
 // Level window, then the table: value -> one of the 256 colours.
+// Grey and inverse-grey tables are computed in the lanes instead of looked up: +1 for grey,
+// -1 for inverse grey, 0 for any other table.
+int greyRampOf(const std::array<QRgb, 256>& colours) {
+    bool rising = true, falling = true;
+    for (int i = 0; i < 256; ++i) {
+        rising = rising && colours[i] == qRgb(i, i, i);
+        falling = falling && colours[i] == qRgb(255 - i, 255 - i, 255 - i);
+    }
+    return rising ? 1 : falling ? -1 : 0;
+}
+
 struct ColourMap {
-    explicit ColourMap(const ResliceJob& job)
-        : colours(job.colours.data()), lower(static_cast<float>(job.lower)) {
+    ColourMap(const ResliceJob& job, int ramp)
+        : colours(job.colours.data()), lower(static_cast<float>(job.lower)), greyRamp(ramp) {
         const double window = job.upper - job.lower;
         // A zero window is a threshold at lower.
         scale = window > 0.0 ? static_cast<float>(255.0 / window) : 1e30f;
-        bool rising = true, falling = true;
-        for (int i = 0; i < 256; ++i) {
-            rising = rising && colours[i] == qRgb(i, i, i);
-            falling = falling && colours[i] == qRgb(255 - i, 255 - i, 255 - i);
-        }
-        greyRamp = rising ? 1 : falling ? -1 : 0;
     }
     // The colour of the grey round(normalised * 255).
     QRgb operator()(float value) const {
@@ -83,9 +88,7 @@ struct ColourMap {
     const QRgb* colours;
     float lower;
     float scale;
-    // Grey and inverse-grey tables are computed in the lanes instead of looked up: +1 for
-    // grey, -1 for inverse grey, 0 for any other table.
-    int greyRamp = 0;
+    int greyRamp;
 };
 
 template <SlabMethod M>
@@ -469,7 +472,8 @@ std::ptrdiff_t voxelCount(const ResliceJob& job) {
 
 }  // namespace
 
-ResliceKernel::ResliceKernel(const ResliceJob& job) : job_(job) {
+ResliceKernel::ResliceKernel(const ResliceJob& job)
+    : job_(job), greyRamp_(greyRampOf(job.colours)) {
     if (!slabActive(job_)) {
         job_.halfSamples = 0;
         job_.method = SlabMethod::Off;
@@ -523,6 +527,10 @@ void ResliceKernel::selectRows() {
     if (vectorised_) {
         columnOffsets32_.assign(columnOffsets_.begin(), columnOffsets_.end());
     }
+    widestColumnOffset_ = columnBegin_ < columnEnd_
+                              ? *std::max_element(columnOffsets_.begin() + columnBegin_,
+                                                  columnOffsets_.begin() + columnEnd_)
+                              : 0;
     consecutiveColumns_ = columnBegin_ < columnEnd_;
     for (int c = columnBegin_ + 1; c < columnEnd_; ++c) {
         consecutiveColumns_ = consecutiveColumns_ && columnOffsets_[c] == columnOffsets_[c - 1] + 1;
@@ -533,7 +541,7 @@ template <typename T, bool kNearest, SlabMethod M>
 void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
                                 std::ptrdiff_t bytesPerLine) const {
     const Volume<T> volume(job_);
-    const ColourMap colour(job_);
+    const ColourMap colour(job_, greyRamp_);
     const bool lanes = vectorised_ && !kNearest;
     std::optional<Linear8> linear8;
     if constexpr (std::is_same_v<T, std::int16_t>) {
@@ -607,14 +615,10 @@ template <typename T, SlabMethod M>
 void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
                                   std::ptrdiff_t bytesPerLine) const {
     const Volume<T> volume(job_);
-    const ColourMap colour(job_);
+    const ColourMap colour(job_, greyRamp_);
     const Span columns{columnBegin_, columnEnd_};
     const std::ptrdiff_t* offsets = columnOffsets_.data();
     const std::ptrdiff_t lastVoxel = voxelCount(job_) - 1;
-    const std::ptrdiff_t widestOffset =
-        columns.begin < columns.end
-            ? *std::max_element(offsets + columns.begin, offsets + columns.end)
-            : 0;
     Scratch& scratch = scratchFor(job_.width);
     for (int r = rowBegin; r < rowEnd; ++r) {
         QRgb* out = reinterpret_cast<QRgb*>(bits + r * bytesPerLine);
@@ -630,7 +634,8 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
             }
             const T* line = volume.voxels + rowOffset + slabOffset;
             auto sample1 = [line, offsets](int c) { return static_cast<float>(line[offsets[c]]); };
-            const bool lanes = vectorised_ && rowOffset + slabOffset + widestOffset < lastVoxel;
+            const bool lanes =
+                vectorised_ && rowOffset + slabOffset + widestColumnOffset_ < lastVoxel;
             use(line, sample1, lanes);
         };
         if constexpr (M == SlabMethod::Off) {

@@ -54,6 +54,26 @@ TEST(ResliceSampling, PixelsWithoutSamplesInsideStayTransparent) {
     EXPECT_EQ(AlphaAt(picture, 1, 4), 0);
 }
 
+TEST(ResliceSampling, APlaneOneSpacingPastTheLastSliceShowsNothing) {
+    const ImagePtr image =
+        test::MakeImage(PixelType::Int16, Cube(5), [](int, int, int) { return 200; });
+    for (const Interpolation interpolation : {Interpolation::Nearest, Interpolation::Linear}) {
+        ResliceRequest request =
+            test::ViewThrough(*image, {2, 2, 5}, {1, 0, 0}, {0, 1, 0}, 5, 5, 1.0);
+        request.interpolation = interpolation;
+        const QImage picture = Reslicer::reslice(request);
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 5; ++column) {
+                EXPECT_EQ(picture.pixel(column, row), 0u) << column << "," << row;
+            }
+        }
+        // The slab around it reaches back into the image.
+        request.slabMethod = SlabMethod::Maximum;
+        request.slabHalfSamples = 1;
+        EXPECT_EQ(GreyAt(Reslicer::reslice(request), 2, 2), 200);
+    }
+}
+
 TEST(ResliceSampling, HalfVoxelBorderIsInsideAndBeyondIsOutside) {
     const ImagePtr image =
         test::MakeImage(PixelType::Int16, Cube(4), [](int, int, int) { return 100; });
