@@ -35,7 +35,7 @@ struct CbctGeometry {
     std::array<double, 3> normal;
 };
 
-// The volume centred on the patient origin, tilted as the spec says.
+// The volume centred on the patient origin, tilted by its `obliqueDegrees`.
 CbctGeometry GeometryOf(const CbctSpec& spec);
 
 // The centre of voxel (i, j, k) in patient millimetres.

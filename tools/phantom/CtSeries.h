@@ -33,7 +33,7 @@ struct DicomFile {
     std::string bytes;  // a complete DICOM file
 };
 
-// The slices of the series, in ascending slice position. Fills the spec's missing UIDs.
+// The slices of the series, in ascending slice position. Fills in the UIDs it leaves empty.
 std::vector<DicomFile> MakeCtSeries(CtSeriesSpec& spec);
 
 // Writes each file as <folder>/<index>.dcm, counting from 1.
