@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl
   qt6-base-dev qt6-base-private-dev
+  libdcmtk-dev dcmtk libgdcm-dev libopenjp2-7-dev dcm2niix python3-pydicom
   # real readers of what we write, in tests
   libreoffice-writer-nogui poppler-utils zip unzip python3-gi
 )
