@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libvalijson-dev libcpp-httplib-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl
+  libgdcm-dev libdcmtk-dev dcm2niix
   qt6-base-dev qt6-base-private-dev
   libdcmtk-dev dcmtk libgdcm-dev libopenjp2-7-dev dcm2niix python3-pydicom
   # real readers of what we write, in tests

@@ -90,6 +90,7 @@ std::vector<std::byte> ChunkFile(const VolumeCacheSpec& spec, int start, int end
 }  // namespace
 
 std::int16_t Int16Voxel(const VolumeCacheSpec& spec, int x, int y, int z) {
+    if (spec.int16Source) return spec.int16Source(x, y, z);
     int value = x * 3 + y * 50 + z * 1000 - 2000;
     if (spec.noise) value += static_cast<int>(Hash(x, y, z) & 0x3F);
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct VolumeCacheSpec {
     int compressionLevel = 6;
     CacheFault fault = CacheFault::None;
     int faultChunk = 0;
+    // When set, the int16 voxels come from here instead of the pattern (a phantom's anatomy).
+    std::function<std::int16_t(int x, int y, int z)> int16Source;
 };
 
 // The voxel at (x, y, z) of the pattern every phantom volume holds.
