@@ -10,13 +10,17 @@ function(velk_add_library name)
 endfunction()
 
 # One GoogleTest executable per label of a test folder, from the files matching GLOB.
-# velk_add_test_suite(<name> GLOB <pattern> LABEL <label> LINK ... [ENVIRONMENT ...] [TIMEOUT s]
-#                     [QT_MAIN])
+# velk_add_test_suite(<name> GLOB <pattern> [EXCLUDE <regex>] LABEL <label> LINK ...
+#                     [ENVIRONMENT ...] [TIMEOUT s] [QT_MAIN])
+# EXCLUDE drops the matching files, so a folder's suites can share one glob.
 # QT_MAIN runs the tests inside a QCoreApplication (tests/support/QtTestMain.cpp), for code that
 # needs Qt's event loop.
 function(velk_add_test_suite name)
-  cmake_parse_arguments(ARG "QT_MAIN" "GLOB;LABEL;TIMEOUT" "LINK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "GLOB;EXCLUDE;LABEL;TIMEOUT" "LINK;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_GLOB})
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(NOT sources)
     return()
   endif()
