@@ -45,6 +45,8 @@ VolumeView3D::VolumeView3D(QWidget* parent)
 
 VolumeView3D::~VolumeView3D() {
     scene_->setChangedCallback({});
+    // The base destructor drops the context after the bridge is gone.
+    disconnect(contextDestroyed_);
     if (context() != nullptr) {
         makeCurrent();
         releaseGraphics();
@@ -72,7 +74,7 @@ void VolumeView3D::initializeGL() {
     if (!bridge_->initialize()) {
         return;
     }
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    contextDestroyed_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
         releaseGraphics();
         doneCurrent();

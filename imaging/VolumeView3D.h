@@ -45,6 +45,7 @@ private:
     std::unique_ptr<VolumeRenderScene> scene_;
     std::unique_ptr<VtkWidgetBridge> bridge_;
     vtkGenericRenderWindowInteractor* interactor_ = nullptr;
+    QMetaObject::Connection contextDestroyed_;
 };
 
 }  // namespace velk::img
