@@ -11,6 +11,7 @@ packages=(
   libgdcm-dev libdcmtk-dev dcm2niix
   qt6-base-dev qt6-base-private-dev
   libdcmtk-dev dcmtk libgdcm-dev libopenjp2-7-dev dcm2niix python3-pydicom
+  libvtk9-dev libqt6opengl6-dev xvfb libgl1-mesa-dri
   # real readers of what we write, in tests
   libreoffice-writer-nogui poppler-utils zip unzip python3-gi
 )
