@@ -11,12 +11,13 @@ endfunction()
 
 # One GoogleTest executable per label of a test folder, from the files matching GLOB.
 # velk_add_test_suite(<name> GLOB <pattern> [EXCLUDE <regex>] LABEL <label> LINK ...
-#                     [ENVIRONMENT ...] [TIMEOUT s] [QT_MAIN])
-# EXCLUDE drops the matching files, so a folder's suites can share one glob.
+#                     [ENVIRONMENT ...] [TIMEOUT s] [QT_MAIN | QT_WIDGETS_MAIN])
 # QT_MAIN runs the tests inside a QCoreApplication (tests/support/QtTestMain.cpp), for code that
-# needs Qt's event loop.
+# needs Qt's event loop; QT_WIDGETS_MAIN inside a QApplication (tests/support/QtWidgetsTestMain.cpp),
+# for widgets. EXCLUDE drops the matching files from the GLOB.
 function(velk_add_test_suite name)
-  cmake_parse_arguments(ARG "QT_MAIN" "GLOB;EXCLUDE;LABEL;TIMEOUT" "LINK;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;QT_WIDGETS_MAIN" "GLOB;EXCLUDE;LABEL;TIMEOUT" "LINK;ENVIRONMENT"
+                        ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_GLOB})
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
@@ -36,6 +37,14 @@ function(velk_add_test_suite name)
       target_link_libraries(velk_test_qt_main PUBLIC Qt6::Core GTest::gtest)
     endif()
     set(main velk_test_qt_main)
+  elseif(ARG_QT_WIDGETS_MAIN)
+    if(NOT TARGET velk_test_qt_widgets_main)
+      find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+      add_library(velk_test_qt_widgets_main STATIC
+        ${PROJECT_SOURCE_DIR}/tests/support/QtWidgetsTestMain.cpp)
+      target_link_libraries(velk_test_qt_widgets_main PUBLIC Qt6::Widgets GTest::gtest)
+    endif()
+    set(main velk_test_qt_widgets_main)
   else()
     set(main GTest::gtest_main)
   endif()

@@ -8,7 +8,7 @@ LevelWindowManager::LevelWindowManager(DataStorage& storage)
           storage.addObserver([this](StorageEvent, DataNode& node, const std::string& key) {
               onStorageEvent(node, key);
           })),
-      active_(findActive()) {}
+      active_(topImageNode(storage)) {}
 
 LevelWindowManager::~LevelWindowManager() {
     storage_.removeObserver(storageObserverId_);
@@ -25,7 +25,7 @@ void LevelWindowManager::setLevelWindow(const LevelWindow& levelWindow) {
 }
 
 void LevelWindowManager::onStorageEvent(const DataNode& node, const std::string& key) {
-    DataNodePtr active = findActive();
+    DataNodePtr active = topImageNode(storage_);
     const bool switched = active != active_;
     active_ = std::move(active);
     if (switched || (active_.get() == &node && key == "levelwindow")) {
@@ -33,9 +33,9 @@ void LevelWindowManager::onStorageEvent(const DataNode& node, const std::string&
     }
 }
 
-DataNodePtr LevelWindowManager::findActive() const {
+DataNodePtr LevelWindowManager::topImageNode(const DataStorage& storage) {
     DataNodePtr best;
-    for (const DataNodePtr& node : storage_.all()) {
+    for (const DataNodePtr& node : storage.all()) {
         if (!node->image() || !node->get<bool>("visible", true) ||
             !node->get<LevelWindow>("levelwindow")) {
             continue;

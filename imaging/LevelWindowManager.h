@@ -23,6 +23,10 @@ public:
     // Sets the active node's "levelwindow"; nothing without an active node.
     void setLevelWindow(const LevelWindow& levelWindow);
 
+    // The visible image node with a "levelwindow" and the highest "layer" (the later one on a
+    // tie): the image the views show and the level window follows.
+    static DataNodePtr topImageNode(const DataStorage& storage);
+
     int addObserver(ObserverList<>::Callback callback) {
         return observers_.add(std::move(callback));
     }
@@ -30,7 +34,6 @@ public:
 
 private:
     void onStorageEvent(const DataNode& node, const std::string& key);
-    DataNodePtr findActive() const;
 
     DataStorage& storage_;
     int storageObserverId_ = 0;

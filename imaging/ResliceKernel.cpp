@@ -55,9 +55,20 @@ Span insideColumns(const Vec3& base, const Vec3& step, const std::array<int, 3>&
 }
 
 // Level window, then the table: value -> one of the 256 colours.
+// Grey and inverse-grey tables are computed in the lanes instead of looked up: +1 for grey,
+// -1 for inverse grey, 0 for any other table.
+int greyRampOf(const std::array<QRgb, 256>& colours) {
+    bool rising = true, falling = true;
+    for (int i = 0; i < 256; ++i) {
+        rising = rising && colours[i] == qRgb(i, i, i);
+        falling = falling && colours[i] == qRgb(255 - i, 255 - i, 255 - i);
+    }
+    return rising ? 1 : falling ? -1 : 0;
+}
+
 struct ColourMap {
-    explicit ColourMap(const ResliceJob& job)
-        : colours(job.colours.data()), lower(static_cast<float>(job.lower)) {
+    ColourMap(const ResliceJob& job, int ramp)
+        : colours(job.colours.data()), lower(static_cast<float>(job.lower)), greyRamp(ramp) {
         const double window = job.upper - job.lower;
         // A zero window is a threshold at lower.
         scale = window > 0.0 ? static_cast<float>(255.0 / window) : 1e30f;
@@ -77,6 +88,7 @@ struct ColourMap {
     const QRgb* colours;
     float lower;
     float scale;
+    int greyRamp;
 };
 
 template <SlabMethod M>
@@ -188,6 +200,23 @@ Scratch& scratchFor(int width) {
     return scratch;
 }
 
+// Maximum and minimum need no counts: an accumulator still at its start value saw no sample.
+template <SlabMethod M>
+constexpr bool kCounts = M == SlabMethod::Sum || M == SlabMethod::Mean;
+
+template <SlabMethod M>
+void finishRow1(const Scratch& scratch, int from, int width, const ColourMap& colour, QRgb* out) {
+    for (int c = from; c < width; ++c) {
+        const int count = scratch.counts[c];
+        float v = scratch.values[c];
+        if constexpr (M == SlabMethod::Mean) {
+            v /= static_cast<float>(std::max(count, 1));
+        }
+        const bool sampled = kCounts<M> ? count > 0 : v != initialValue<M>();
+        out[c] = sampled ? colour(v) : 0;
+    }
+}
+
 // ---- eight lanes (int16 voxels, AVX2) -------------------------------------------------
 
 #define VELK_AVX2 __attribute__((target("avx2,fma")))
@@ -287,7 +316,13 @@ struct LinearLine8 {
 struct GatheredLine8 {
     const std::int16_t* line;
     const std::int32_t* offsets;
+    // Columns one voxel apart along x (one pixel per voxel) are a plain load.
+    bool consecutive;
     VELK_AVX2 __m256 operator()(int c) const {
+        if (consecutive) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + offsets[c]));
+            return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v));
+        }
         const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + c));
         return lowHalves(_mm256_i32gather_epi32(reinterpret_cast<const int*>(line), o, 2));
     }
@@ -328,8 +363,10 @@ VELK_AVX2 void accumulateSpan8(Span span, Scratch& scratch, const Sample8& sampl
     for (; c + 8 <= span.end; c += 8) {
         const __m256 acc = _mm256_loadu_ps(values + c);
         _mm256_storeu_ps(values + c, combine8<M>(acc, sample8(c)));
-        __m256i* count = reinterpret_cast<__m256i*>(counts + c);
-        _mm256_storeu_si256(count, _mm256_add_epi32(_mm256_loadu_si256(count), one));
+        if constexpr (kCounts<M>) {
+            __m256i* count = reinterpret_cast<__m256i*>(counts + c);
+            _mm256_storeu_si256(count, _mm256_add_epi32(_mm256_loadu_si256(count), one));
+        }
     }
     for (; c < span.end; ++c) {
         values[c] = combine<M>(values[c], sample1(c));
@@ -348,18 +385,13 @@ VELK_AVX2 void finishRow8(const Scratch& scratch, int width, const ColourMap& co
             v = _mm256_div_ps(v,
                               _mm256_cvtepi32_ps(_mm256_max_epi32(counts, _mm256_set1_epi32(1))));
         }
-        const __m256i empty = _mm256_cmpeq_epi32(counts, _mm256_setzero_si256());
+        const __m256i empty = kCounts<M> ? _mm256_cmpeq_epi32(counts, _mm256_setzero_si256())
+                                         : _mm256_castps_si256(_mm256_cmp_ps(
+                                               v, _mm256_set1_ps(initialValue<M>()), _CMP_EQ_OQ));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
                             _mm256_andnot_si256(empty, colours8(colour, v)));
     }
-    for (; c < width; ++c) {
-        const int count = scratch.counts[c];
-        float v = scratch.values[c];
-        if constexpr (M == SlabMethod::Mean) {
-            v /= static_cast<float>(std::max(count, 1));
-        }
-        out[c] = count == 0 ? 0 : colour(v);
-    }
+    finishRow1<M>(scratch, c, width, colour, out);
 }
 
 // ---- one lane (every voxel type) ------------------------------------------------------
@@ -379,16 +411,14 @@ void accumulateSpan1(Span span, Scratch& scratch, Sample1 sample1) {
     }
 }
 
-template <SlabMethod M>
-void finishRow1(const Scratch& scratch, int width, const ColourMap& colour, QRgb* out) {
-    for (int c = 0; c < width; ++c) {
-        const int count = scratch.counts[c];
-        float v = scratch.values[c];
-        if constexpr (M == SlabMethod::Mean) {
-            v /= static_cast<float>(std::max(count, 1));
-        }
-        out[c] = count == 0 ? 0 : colour(v);
+// Blanks the pixels of a row outside the span that the samples will fill.
+void clearOutside(QRgb* out, Span inside, int width) {
+    if (inside.begin >= inside.end) {
+        std::fill(out, out + width, QRgb{0});
+        return;
     }
+    std::fill(out, out + inside.begin, QRgb{0});
+    std::fill(out + inside.end, out + width, QRgb{0});
 }
 
 void resetRow(Scratch& scratch, int width, float initial) {
@@ -442,7 +472,8 @@ std::ptrdiff_t voxelCount(const ResliceJob& job) {
 
 }  // namespace
 
-ResliceKernel::ResliceKernel(const ResliceJob& job) : job_(job) {
+ResliceKernel::ResliceKernel(const ResliceJob& job)
+    : job_(job), greyRamp_(greyRampOf(job.colours)) {
     if (!slabActive(job_)) {
         job_.halfSamples = 0;
         job_.method = SlabMethod::Off;
@@ -496,13 +527,21 @@ void ResliceKernel::selectRows() {
     if (vectorised_) {
         columnOffsets32_.assign(columnOffsets_.begin(), columnOffsets_.end());
     }
+    widestColumnOffset_ = columnBegin_ < columnEnd_
+                              ? *std::max_element(columnOffsets_.begin() + columnBegin_,
+                                                  columnOffsets_.begin() + columnEnd_)
+                              : 0;
+    consecutiveColumns_ = columnBegin_ < columnEnd_;
+    for (int c = columnBegin_ + 1; c < columnEnd_; ++c) {
+        consecutiveColumns_ = consecutiveColumns_ && columnOffsets_[c] == columnOffsets_[c - 1] + 1;
+    }
 }
 
 template <typename T, bool kNearest, SlabMethod M>
 void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
                                 std::ptrdiff_t bytesPerLine) const {
     const Volume<T> volume(job_);
-    const ColourMap colour(job_);
+    const ColourMap colour(job_, greyRamp_);
     const bool lanes = vectorised_ && !kNearest;
     std::optional<Linear8> linear8;
     if constexpr (std::is_same_v<T, std::int16_t>) {
@@ -533,7 +572,7 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
             };
         };
         if constexpr (M == SlabMethod::Off) {
-            std::fill(out, out + job_.width, QRgb{0});
+            clearOutside(out, spans.front(), job_.width);
             const Line& line = lines.front();
             if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
                 if (lanes) {
@@ -566,7 +605,7 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
             if (vectorised_) {
                 finishRow8<M>(scratch, job_.width, colour, out);
             } else {
-                finishRow1<M>(scratch, job_.width, colour, out);
+                finishRow1<M>(scratch, 0, job_.width, colour, out);
             }
         }
     }
@@ -576,14 +615,10 @@ template <typename T, SlabMethod M>
 void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
                                   std::ptrdiff_t bytesPerLine) const {
     const Volume<T> volume(job_);
-    const ColourMap colour(job_);
+    const ColourMap colour(job_, greyRamp_);
     const Span columns{columnBegin_, columnEnd_};
     const std::ptrdiff_t* offsets = columnOffsets_.data();
     const std::ptrdiff_t lastVoxel = voxelCount(job_) - 1;
-    const std::ptrdiff_t widestOffset =
-        columns.begin < columns.end
-            ? *std::max_element(offsets + columns.begin, offsets + columns.end)
-            : 0;
     Scratch& scratch = scratchFor(job_.width);
     for (int r = rowBegin; r < rowEnd; ++r) {
         QRgb* out = reinterpret_cast<QRgb*>(bits + r * bytesPerLine);
@@ -599,21 +634,25 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
             }
             const T* line = volume.voxels + rowOffset + slabOffset;
             auto sample1 = [line, offsets](int c) { return static_cast<float>(line[offsets[c]]); };
-            const bool lanes = vectorised_ && rowOffset + slabOffset + widestOffset < lastVoxel;
+            const bool lanes =
+                vectorised_ && rowOffset + slabOffset + widestColumnOffset_ < lastVoxel;
             use(line, sample1, lanes);
         };
         if constexpr (M == SlabMethod::Off) {
-            std::fill(out, out + job_.width, QRgb{0});
+            bool sampled = false;
             withLine(0, [&](const T* line, auto sample1, bool lanes) {
+                sampled = true;
                 if constexpr (std::is_same_v<T, std::int16_t>) {
                     if (lanes) {
                         const std::int32_t* offsets32 = columnOffsets32_.data();
-                        colourSpan8(columns, colour, out, GatheredLine8{line, offsets32}, sample1);
+                        colourSpan8(columns, colour, out,
+                                    GatheredLine8{line, offsets32, consecutiveColumns_}, sample1);
                         return;
                     }
                 }
                 colourSpan1(columns, colour, out, sample1);
             });
+            clearOutside(out, sampled ? columns : Span{}, job_.width);
         } else {
             resetRow(scratch, job_.width, initialValue<M>());
             for (int k = -job_.halfSamples; k <= job_.halfSamples; ++k) {
@@ -621,7 +660,8 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
                     if constexpr (std::is_same_v<T, std::int16_t>) {
                         if (lanes) {
                             const std::int32_t* offsets32 = columnOffsets32_.data();
-                            accumulateSpan8<M>(columns, scratch, GatheredLine8{line, offsets32},
+                            accumulateSpan8<M>(columns, scratch,
+                                               GatheredLine8{line, offsets32, consecutiveColumns_},
                                                sample1);
                             return;
                         }
@@ -632,7 +672,7 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
             if (vectorised_) {
                 finishRow8<M>(scratch, job_.width, colour, out);
             } else {
-                finishRow1<M>(scratch, job_.width, colour, out);
+                finishRow1<M>(scratch, 0, job_.width, colour, out);
             }
         }
     }

@@ -63,12 +63,15 @@ private:
                        std::ptrdiff_t bytesPerLine) const;
 
     ResliceJob job_;
+    int greyRamp_ = 0;
     // int16 voxels on a machine with AVX2 take the eight-lane loops.
     bool vectorised_ = false;
     // Separable jobs: the voxel offset of each column's term, the columns inside the image,
     // and which index axes the row and slab terms move.
     std::vector<std::ptrdiff_t> columnOffsets_;
     std::vector<std::int32_t> columnOffsets32_;
+    std::ptrdiff_t widestColumnOffset_ = 0;
+    bool consecutiveColumns_ = false;
     int columnBegin_ = 0;
     int columnEnd_ = 0;
     std::array<int, 3> owner_{};

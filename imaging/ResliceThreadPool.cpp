@@ -25,10 +25,11 @@ ResliceThreadPool& ResliceThreadPool::instance() {
     return pool;
 }
 
-ResliceThreadPool::ResliceThreadPool(int workerCount) {
+ResliceThreadPool::ResliceThreadPool(int workerCount)
+    : shares_(static_cast<std::size_t>(workerCount) + 1) {
     workers_.reserve(static_cast<std::size_t>(workerCount));
     for (int w = 0; w < workerCount; ++w) {
-        workers_.emplace_back([this] { workerLoop(); });
+        workers_.emplace_back([this, w] { workerLoop(w); });
     }
 }
 
@@ -56,34 +57,46 @@ void ResliceThreadPool::run(int bands, const std::function<void(int)>& band) {
     job_.store(&band, std::memory_order_relaxed);
     bands_.store(bands, std::memory_order_relaxed);
     finished_.store(0, std::memory_order_relaxed);
-    cursor_.store(std::uint64_t{generation} << 32, std::memory_order_release);
+    for (Share& share : shares_) {
+        share.cursor.store(std::uint64_t{generation} << 32, std::memory_order_release);
+    }
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
-    drain(generation);
+    drain(generation, static_cast<int>(workers_.size()));
     while (finished_.load(std::memory_order_acquire) < bands) {
         cpuRelax();
     }
 }
 
-void ResliceThreadPool::drain(std::uint32_t generation) {
+void ResliceThreadPool::drain(std::uint32_t generation, int self) {
     const std::function<void(int)>* job = job_.load(std::memory_order_acquire);
     const int bands = bands_.load(std::memory_order_acquire);
-    std::uint64_t cursor = cursor_.load(std::memory_order_acquire);
-    for (;;) {
-        if (static_cast<std::uint32_t>(cursor >> 32) != generation ||
-            static_cast<int>(cursor & 0xffffffffu) >= bands) {
-            return;
+    const int threads = threadCount();
+    for (int turn = 0; turn < threads; ++turn) {
+        const int owner = (self + turn) % threads;
+        const int first = bands * owner / threads;
+        const int count = bands * (owner + 1) / threads - first;
+        std::atomic<std::uint64_t>& cursor = shares_[static_cast<std::size_t>(owner)].cursor;
+        std::uint64_t seen = cursor.load(std::memory_order_acquire);
+        for (;;) {
+            if (static_cast<std::uint32_t>(seen >> 32) != generation) {
+                return;  // a newer job: this one is done
+            }
+            const int claimed = static_cast<int>(seen & 0xffffffffu);
+            if (claimed >= count) {
+                break;
+            }
+            if (!cursor.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) {
+                continue;
+            }
+            (*job)(first + claimed);
+            finished_.fetch_add(1, std::memory_order_release);
+            seen = cursor.load(std::memory_order_acquire);
         }
-        if (!cursor_.compare_exchange_weak(cursor, cursor + 1, std::memory_order_acq_rel)) {
-            continue;
-        }
-        (*job)(static_cast<int>(cursor & 0xffffffffu));
-        finished_.fetch_add(1, std::memory_order_release);
-        cursor = cursor_.load(std::memory_order_acquire);
     }
 }
 
-void ResliceThreadPool::workerLoop() {
+void ResliceThreadPool::workerLoop(int self) {
     std::uint32_t seen = 0;
     for (;;) {
         std::uint32_t generation = generation_.load(std::memory_order_acquire);
@@ -101,7 +114,7 @@ void ResliceThreadPool::workerLoop() {
             return;
         }
         seen = generation;
-        drain(generation);
+        drain(generation, self);
     }
 }
 

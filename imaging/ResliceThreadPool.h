@@ -27,14 +27,20 @@ public:
     void run(int bands, const std::function<void(int)>& band);
 
 private:
-    void workerLoop();
+    // Each thread first runs its own share of the bands, so a repeated job writes the same
+    // rows from the same core (they stay in its cache), then helps with the others' shares.
+    struct alignas(64) Share {
+        // High 32 bits: the job's generation; low 32 bits: the share's next unclaimed band.
+        std::atomic<std::uint64_t> cursor{0};
+    };
+
+    void workerLoop(int self);
     // Claims and runs bands of the job of generation until none is left.
-    void drain(std::uint32_t generation);
+    void drain(std::uint32_t generation, int self);
 
     std::vector<std::thread> workers_;
     std::mutex callers_;
-    // High 32 bits: the job's generation; low 32 bits: the next unclaimed band.
-    std::atomic<std::uint64_t> cursor_{0};
+    std::vector<Share> shares_;
     std::atomic<std::uint32_t> generation_{0};
     std::atomic<int> bands_{0};
     std::atomic<const std::function<void(int)>*> job_{nullptr};

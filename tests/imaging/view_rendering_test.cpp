@@ -1,0 +1,93 @@
+#include "view_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace velk::img {
+namespace {
+
+using test::ThreeViews;
+
+TEST(ViewRendering, ManyRequestsCostOneReslicePerView) {
+    ThreeViews f;
+    std::array<int, 3> before;
+    for (int v = 0; v < 3; ++v) {
+        before[v] = f.view(v)->resliceCount();
+    }
+    for (int n = 0; n < 5; ++n) {
+        f.rendering.requestUpdateAll();
+        f.navigator(0).stepper().setPos(n % 4);
+        f.node->setProperty("opacity", 1.0f - 0.1f * n);
+    }
+    f.rendering.requestUpdate(f.view(1));
+    // Nothing is resliced until the paint.
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(f.view(v)->resliceCount(), before[v]);
+    }
+    ThreeViews::settle();
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(f.view(v)->resliceCount(), before[v] + 1) << "view " << v;
+    }
+    // A paint with nothing requested, such as an overlay repaint, reslices nothing.
+    f.widgets[2]->repaint();
+    EXPECT_EQ(f.view(2)->resliceCount(), before[2] + 1);
+}
+
+TEST(ViewRendering, InitializeViewsRebuildsSlicesAndFitsTheCameraWhenAsked) {
+    ThreeViews f;
+    const Vec2 fitted = f.view(0)->renderer().camera().centre();
+    const double zoom = f.view(0)->renderer().camera().zoom();
+    for (int v = 0; v < 3; ++v) {
+        f.navigator(v).stepper().setPos(0);
+        f.view(v)->renderer().camera().pan({15, 5});
+    }
+    f.rendering.initializeViews(f.image->geometry(), false);
+    EXPECT_EQ(f.navigator(0).stepper().pos(), 2);
+    EXPECT_NE(f.view(0)->renderer().camera().centre(), fitted);
+
+    f.rendering.initializeViews(f.image->geometry(), true);
+    EXPECT_EQ(f.view(0)->renderer().camera().centre(), fitted);
+    EXPECT_EQ(f.view(0)->renderer().camera().zoom(), zoom);
+
+    // One view alone: its slices and camera start over, the others keep theirs.
+    for (int v = 0; v < 2; ++v) {
+        f.navigator(v).stepper().setPos(0);
+        f.view(v)->renderer().camera().pan({15, 5});
+    }
+    const Vec2 panned = f.view(1)->renderer().camera().centre();
+    f.rendering.initializeView(f.view(0), f.image->geometry());
+    EXPECT_EQ(f.navigator(0).stepper().pos(), 2);
+    EXPECT_EQ(f.view(0)->renderer().camera().centre(), fitted);
+    EXPECT_EQ(f.navigator(1).stepper().pos(), 0);
+    EXPECT_EQ(f.view(1)->renderer().camera().centre(), panned);
+    EXPECT_EQ(f.navigator(1).stepper().pos(), 0);
+}
+
+TEST(ViewRendering, ViewsShowTheTopImageOfTheStorage) {
+    ThreeViews f;
+    EXPECT_EQ(f.view(0)->renderer().imageNode(), f.node);
+    auto upper = std::make_shared<DataNode>("upper");
+    upper->setImage(
+        test::MakeImage(PixelType::UInt8, f.image->geometry(), [](int, int, int) { return 200; }));
+    upper->setProperty("layer", 1);
+    upper->setProperty("levelwindow", LevelWindow(127.5, 255));
+    f.storage.add(upper);
+    ThreeViews::settle();
+    const Vec3 centre = f.image->geometry().indexToWorld({2, 2, 2});
+    f.navigator(0).selectSliceByPoint(centre);
+    EXPECT_EQ(test::GrabbedGreyAt(f.widgets[0], *f.view(0), centre), 200);
+    f.storage.remove(upper);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(f.view(v)->renderer().imageNode(), f.node);
+    }
+}
+
+TEST(ViewRendering, ResetViewEmitsTheRequest) {
+    ThreeViews f;
+    int requests = 0;
+    QObject::connect(f.view(2), &SliceView::resetViewRequested, [&] { ++requests; });
+    f.view(2)->resetView();
+    EXPECT_EQ(requests, 1);
+}
+
+}  // namespace
+}  // namespace velk::img

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "imaging/Image.h"
+#include "imaging/PixelType.h"
+#include "storage/VELKVolumeData.h"
+
+#include <string>
+
+namespace velk {
+
+// "int16" or "float32"; any other dtype throws std::invalid_argument.
+img::PixelType PixelTypeForDtype(const std::string& dtype);
+
+// The volume as a 3D image of one time step: axis 0 along direction[0..2], axis 1 along
+// direction[3..5], slices stacked along their cross product at spacing[2], voxel 0 centred
+// at the origin, pixels copied. Null when the buffer is empty, a dimension is below 1 or the
+// buffer size does not match the dimensions.
+img::ImagePtr ToMitkImage(const VELKVolumeData& volume);
+
+}  // namespace velk
