@@ -1,5 +1,6 @@
 #include "imaging/DicomSeriesReader.h"
 #include "imaging/SliceRenderer.h"
+#include "imaging/SliceViewWidget.h"
 #include "imaging/TransferFunctionPresets.h"
 #include "imaging/VolumeView3D.h"
 #include "testsupport/TempDir.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
 #include <algorithm>
@@ -179,6 +179,8 @@ DataNodePtr panelNode(ImagePtr image, int preset) {
     return node;
 }
 
+const char* const kViewNames[3] = {"axial", "coronal", "sagittal"};
+
 // Three MPR views and the 3D view in a 2 x 2 grid, as the workstation lays them out.
 class FourViewLayout {
 public:
@@ -189,39 +191,35 @@ public:
         const ViewDirection directions[3] = {ViewDirection::Axial, ViewDirection::Coronal,
                                              ViewDirection::Sagittal};
         for (int i = 0; i < 3; ++i) {
-            SliceRenderer& view = views_[i];
-            view.navigator().setInputGeometry(node->image()->geometry());
-            view.navigator().setViewDirection(directions[i]);
-            view.navigator().update();
-            view.camera().setViewportSize(kViewSize, kViewSize);
-            view.camera().fit(view.currentPlane());
-            view.setImageNode(node);
-            labels_[i] = new QLabel;
-            labels_[i]->setFixedSize(kViewSize, kViewSize);
-            labels_[i]->setStyleSheet("background: black");
-            grid->addWidget(labels_[i], i / 2, i % 2);
+            views_[i] = new SliceViewWidget(kViewNames[i]);
+            views_[i]->setFixedSize(kViewSize, kViewSize);
+            SliceNavigator& navigator = views_[i]->sliceNavigationController();
+            navigator.setInputGeometry(node->image()->geometry());
+            navigator.setViewDirection(directions[i]);
+            navigator.update();
+            views_[i]->renderWindow()->renderer().setImageNode(node);
+            grid->addWidget(views_[i], i / 2, i % 2);
         }
         volume_ = new VolumeView3D;
         volume_->setFixedSize(kViewSize, kViewSize);
         volume_->setDataNode(node);
         grid->addWidget(volume_, 1, 1);
-    }
-
-    SliceRenderer& view(int i) { return views_[i]; }
-    VolumeView3D& volume() { return *volume_; }
-
-    // Reslices every view and shows the pictures.
-    void refresh() {
-        for (int i = 0; i < 3; ++i) {
-            views_[i].sendUpdateSlice();
-            labels_[i]->setPixmap(QPixmap::fromImage(views_[i].picture()));
-        }
-        volume_->update();
-    }
-    void show() {
         window_.show();
         QApplication::processEvents();
+        for (SliceViewWidget* view : views_) view->renderWindow()->resetCamera();
     }
+
+    SliceRenderer& view(int i) { return views_[i]->renderWindow()->renderer(); }
+    SliceView& window(int i) { return *views_[i]->renderWindow(); }
+    VolumeView3D& volume() { return *volume_; }
+
+    // Reslices a view now, for its picture, and lets its widget show the same.
+    void refresh(int i) {
+        view(i).sendUpdateSlice();
+        window(i).requestUpdate();
+    }
+    // The view as it appears on screen, overlays included.
+    QImage snapshot(int i) { return views_[i]->grab().toImage(); }
     QImage grab() { return window_.grab().toImage(); }
     void resetVolumeCamera() {
         vtkRenderer* renderer = volume_->renderer();
@@ -234,12 +232,9 @@ public:
 
 private:
     QWidget window_;
-    SliceRenderer views_[3];
-    QLabel* labels_[3] = {};
+    SliceViewWidget* views_[3] = {};
     VolumeView3D* volume_ = nullptr;
 };
-
-const char* const kViewNames[3] = {"axial", "coronal", "sagittal"};
 
 // The plane's axes turned by 30 degrees about its vertical axis.
 void reorient30(SliceRenderer& view, const Vec3& centre) {
@@ -265,15 +260,14 @@ TEST_F(VolumeRenderTest, CbctInFourViews) {
 
     FourViewLayout layout(node);
     for (int i = 0; i < 3; ++i) layout.view(i).navigator().selectSliceByPoint(enamel);
-    layout.refresh();
-    layout.show();
     layout.resetVolumeCamera();
 
     // Straight planes through the enamel landmark.
     std::vector<QImage> straight;
     for (int i = 0; i < 3; ++i) {
         SliceRenderer& view = layout.view(i);
-        save(view.picture(), std::string("cbct_") + kViewNames[i] + "_straight");
+        layout.refresh(i);
+        save(layout.snapshot(i), std::string("cbct_") + kViewNames[i] + "_straight");
         EXPECT_GT(greyAt(view, enamel), 200) << kViewNames[i];
         EXPECT_GT(phantomAgreement(view), 0.97) << kViewNames[i];
         straight.push_back(view.picture());
@@ -289,9 +283,9 @@ TEST_F(VolumeRenderTest, CbctInFourViews) {
         plane->setProperty(SliceRenderer::kThickSlices, 1);
         plane->setProperty(SliceRenderer::kThickSlicesNum,
                            static_cast<int>(std::lround(10.0 / step)));
-        view.sendUpdateSlice();
+        layout.refresh(i);
         const QImage slab = view.picture();
-        save(slab, std::string("cbct_") + kViewNames[i] + "_mip20mm");
+        save(layout.snapshot(i), std::string("cbct_") + kViewNames[i] + "_mip20mm");
         EXPECT_GT(meanGrey(slab), meanGrey(straight[i]) + 1.0) << kViewNames[i];
         long darker = 0;
         for (int y = 0; y < slab.height(); ++y) {
@@ -311,14 +305,13 @@ TEST_F(VolumeRenderTest, CbctInFourViews) {
         reorient30(view, enamel);
         EXPECT_NEAR(dot(view.currentPlane().normal(), normal), std::cos(std::numbers::pi / 6),
                     1e-9);
-        view.camera().fit(view.currentPlane());
-        view.sendUpdateSlice();
-        save(view.picture(), std::string("cbct_") + kViewNames[i] + "_oblique30");
+        layout.window(i).resetCamera();
+        layout.refresh(i);
+        save(layout.snapshot(i), std::string("cbct_") + kViewNames[i] + "_oblique30");
         EXPECT_GT(greyAt(view, enamel), 200) << kViewNames[i];
         EXPECT_GT(phantomAgreement(view), 0.97) << kViewNames[i];
         EXPECT_GT(meanDifference(view.picture(), straight[i]), 2.0) << kViewNames[i];
     }
-    layout.refresh();
 
     // The 3D view, composite then maximum intensity.
     const QImage composite = layout.volume().grabFramebuffer();
@@ -356,11 +349,10 @@ TEST_F(VolumeRenderTest, PanoramicInFourViews) {
     const DataNodePtr node = panelNode(image, static_cast<int>(TransferFunctionMode::MrGeneric));
 
     FourViewLayout layout(node);
-    layout.refresh();
-    layout.show();
     layout.resetVolumeCamera();
     for (int i = 0; i < 3; ++i) {
-        save(layout.view(i).picture(), std::string("panoramic_") + kViewNames[i]);
+        layout.refresh(i);
+        save(layout.snapshot(i), std::string("panoramic_") + kViewNames[i]);
     }
     // Upright in the axial view: the marker band across the top, the corner mark darker.
     const ImageGeometry& geometry = image->geometry();
