@@ -10,7 +10,9 @@ packages=(
   # libraries
   nlohmann-json3-dev libvalijson-dev libcpp-httplib-dev zlib1g-dev libssl-dev openssl
   qt6-base-dev qt6-base-private-dev
-  libdcmtk-dev dcmtk libgdcm-dev libopenjp2-7-dev libvtk9-dev
+  libdcmtk-dev dcmtk libgdcm-dev libopenjp2-7-dev libvtk9-dev libqt6opengl6-dev
+  # an X server for the OpenGL views in tests
+  xvfb xauth libgl1-mesa-dri
   # real readers of what we write, and real files nobody on this project wrote, in tests
   libreoffice-writer-nogui poppler-utils zip unzip python3-gi python3-pydicom
   # the real PACS behind the gateway in integration tests
