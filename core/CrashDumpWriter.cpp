@@ -8,26 +8,13 @@
 #include <string_view>
 
 #include "core/SignalSafeText.h"
+#include "core/WriteAll.h"
 
 namespace velk {
 
 namespace {
 
 constexpr int kMaxFrames = 128;
-
-void WriteAll(int fd, const char* data, std::size_t size) noexcept {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void WriteText(int fd, std::string_view text) noexcept {
-    WriteAll(fd, text.data(), text.size());
-}
 
 void CopyFile(int fd, const char* source) noexcept {
     const int in = ::open(source, O_RDONLY | O_CLOEXEC);
@@ -37,7 +24,7 @@ void CopyFile(int fd, const char* source) noexcept {
         const ssize_t n = ::read(in, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        WriteAll(fd, block, static_cast<std::size_t>(n));
+        WriteAll(fd, std::string_view(block, static_cast<std::size_t>(n)));
     }
     ::close(in);
 }
@@ -58,7 +45,7 @@ void WriteHeader(int fd, const CrashReport& report) noexcept {
         .Append("\ntime: ")
         .AppendDecimal(report.unixMs)
         .Append("\n");
-    WriteAll(fd, header.data(), header.size());
+    WriteAll(fd, std::string_view(header.data(), header.size()));
 }
 
 }  // namespace
@@ -73,15 +60,15 @@ void WriteCrashDump(const char* path, CrashDumpContent content,
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
     WriteHeader(fd, report);
-    WriteText(fd, "\nframes:\n");
+    WriteAll(fd, "\nframes:\n");
     void* frames[kMaxFrames];
     ::backtrace_symbols_fd(frames, ::backtrace(frames, kMaxFrames), fd);
     if (content != CrashDumpContent::Frames) {
-        WriteText(fd, "\nmaps:\n");
+        WriteAll(fd, "\nmaps:\n");
         CopyFile(fd, "/proc/self/maps");
     }
     if (content == CrashDumpContent::FramesMapsAndStatus) {
-        WriteText(fd, "\nstatus:\n");
+        WriteAll(fd, "\nstatus:\n");
         CopyFile(fd, "/proc/self/status");
     }
     ::close(fd);

@@ -8,21 +8,9 @@
 #include <cerrno>
 #include <string>
 
+#include "core/WriteAll.h"
+
 namespace velk {
-
-namespace {
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
 
 bool CreatePrivateDirectories(const std::filesystem::path& dir, std::error_code& ec) {
     ec.clear();

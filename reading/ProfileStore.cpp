@@ -1,9 +1,5 @@
 #include "reading/ProfileStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 
 #include "core/PrivateFiles.h"
@@ -18,17 +14,6 @@ bool IsTrimmedSpace(char c) {
 bool IsKeptByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.';
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -80,17 +65,7 @@ bool WriteJsonFile(const std::filesystem::path& path, const nlohmann::json& docu
     std::error_code ec;
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty() && !CreatePrivateDirectories(folder, ec)) return false;
-
-    std::string temp = path.string() + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created 0600
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return WritePrivateFileAtomically(path, text, ec);
 }
 
 }  // namespace velk

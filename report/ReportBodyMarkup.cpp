@@ -24,7 +24,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> PictureExtent(const KeyImag
     std::int64_t cx = PixelsToEmu(image.width);
     std::int64_t cy = PixelsToEmu(image.height);
     if (cx >= 1 && cy >= 1 && cx > kMaxWidthEmu) {
-        cy = static_cast<std::int64_t>(5486400.0 / static_cast<double>(cx) *
+        cy = static_cast<std::int64_t>(static_cast<double>(kMaxWidthEmu) / static_cast<double>(cx) *
                                        static_cast<double>(cy));
         cx = kMaxWidthEmu;
     }

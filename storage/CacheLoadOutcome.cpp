@@ -50,6 +50,7 @@ const char* LoadErrorSeverityName(LoadErrorSeverity severity) {
 ClassifiedLoadError ClassifyLoadError(std::uint32_t code, std::string message,
                                       std::int32_t chunkIndex) {
     LoadErrorSeverity severity = LoadErrorSeverity::Degraded;
+    // 2, 3 and 5 have no name: no loader raises them, yet they still classify as transient.
     if (code == 2 || code == 3 || code == 5) severity = LoadErrorSeverity::Transient;
     if (code == LoadErrorCode::LayoutInvalid) severity = LoadErrorSeverity::Critical;
     return {severity, code, std::move(message), chunkIndex};

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/WriteAll.h"
 #include "storage/ComputeArchiveInstanceSha256.h"
 
 namespace velk {
@@ -21,17 +22,6 @@ constexpr std::uintmax_t kMaxManifestBytes = 4 * 1024 * 1024;
 
 std::string SystemText(int error) {
     return std::error_code(error, std::system_category()).message();
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::optional<nlohmann::json> ReadManifest(const std::filesystem::path& file) {
