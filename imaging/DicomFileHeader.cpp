@@ -113,7 +113,13 @@ DicomFileHeader ReadDicomFileHeader(const std::string& path) {
     // Values above 4 KiB stay on disk: the scan reads headers only.
     const OFCondition status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, 4096);
     if (status.bad()) throw DicomReadError(path, status.text());
-    return ReadDicomFileHeader(path, *file.getDataset());
+    DcmDataset& dataset = *file.getDataset();
+    DicomFileHeader header = ReadDicomFileHeader(path, dataset);
+    DcmElement* pixels = nullptr;
+    if (!DcmXfer(dataset.getOriginalXfer()).isEncapsulated() &&
+        dataset.findAndGetElement(DCM_PixelData, pixels).good() && pixels != nullptr)
+        header.nativePixelBytes = pixels->getLength();
+    return header;
 }
 
 }  // namespace velk::img

@@ -5,6 +5,7 @@
 #include "imaging/Vec3.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,8 @@ struct DicomFileHeader {
     double rescaleSlope = 1.0;
     double rescaleIntercept = 0.0;
     std::optional<VoiWindow> voiWindow;
+    // The length of uncompressed pixel data as the file states it; nothing when encapsulated.
+    std::optional<std::size_t> nativePixelBytes;
 };
 
 // Reads the header of a dataset that DCMTK has parsed; throws DicomReadError naming path when

@@ -55,6 +55,10 @@ void DicomSeriesReader::analyzeInputFiles() {
         const DicomFileHeader& h = headers_[i];
         if (!BlockBytes(h, static_cast<std::size_t>(h.numberOfFrames), 4))
             throw DicomReadError(h.path, "image too large to hold");
+        // Refused here, before a frame list or a buffer is made for frames the file lacks.
+        if (h.nativePixelBytes && *h.nativePixelBytes / h.layout.frameBytes() <
+                                      static_cast<std::size_t>(h.numberOfFrames))
+            throw DicomReadError(h.path, "truncated pixel data");
     });
     plans_ = SplitDicomSeries(headers_);
     for (const DicomBlockPlan& plan : plans_) {

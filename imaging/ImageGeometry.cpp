@@ -30,7 +30,8 @@ bool ImageGeometry::isInside(const Vec3& world) const {
     constexpr double kTolerance = 1e-6;
     const Vec3 index = worldToIndex(world);
     for (int a = 0; a < 3; ++a) {
-        if (index[a] < -0.5 - kTolerance || index[a] > dims_[a] - 0.5 + kTolerance) {
+        // Written so that a non-finite index (a zero spacing) counts as outside.
+        if (!(index[a] >= -0.5 - kTolerance && index[a] <= dims_[a] - 0.5 + kTolerance)) {
             return false;
         }
     }

@@ -31,7 +31,8 @@ public:
     Vec3 indexToWorld(const Vec3& index) const;
     // The continuous index of a world point.
     Vec3 worldToIndex(const Vec3& world) const;
-    // Every continuous index within [-0.5, dim - 0.5], with 1e-6 voxel of tolerance.
+    // Every continuous index within [-0.5, dim - 0.5], with 1e-6 voxel of tolerance; never
+    // for a geometry without an inverse (a zero spacing).
     bool isInside(const Vec3& world) const;
     // The world point of the middle of the voxel grid.
     Vec3 centre() const;

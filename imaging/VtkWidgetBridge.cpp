@@ -57,7 +57,8 @@ void VtkWidgetBridge::render() {
 void VtkWidgetBridge::release() {
     if (window_) {
         window_->Finalize();
-        window_->SetReadyForRendering(false);
+        // The next context (the widget moved to another window) needs a window of its own.
+        window_ = nullptr;
     }
 }
 

@@ -30,7 +30,8 @@ public:
     void resize(int width, int height);
     // From paintGL.
     void render();
-    // Frees VTK's GL resources while the context still exists.
+    // Frees VTK's GL resources and the window while the context still exists; a later
+    // initialize() makes a new window for the new context.
     void release();
 
 private:

@@ -52,6 +52,8 @@ TEST(DicomMalformed, EachIsAnErrorNamingTheFile) {
          "image too large to hold"},
         {"header larger than its pixel data", [](const fs::path& p) { WriteClaiming(p, 1000, 1); },
          "truncated pixel data"},
+        {"header claiming a billion one-pixel frames",
+         [](const fs::path& p) { WriteClaiming(p, 1, 1000000000); }, "truncated pixel data"},
     };
     for (const MalformedCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "imaging/ImageGeometry.h"
 
+#include "testsupport/ExpectNearVec3.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +11,7 @@ namespace {
 
 constexpr double kEps = 1e-9;
 
-void ExpectNear(const Vec3& a, const Vec3& b, double eps = kEps) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using test::ExpectNear;
 
 // Rotated 30 degrees about z, anisotropic spacing, 4 x 3 x 2 voxels.
 ImageGeometry Oblique() {

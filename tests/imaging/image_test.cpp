@@ -88,6 +88,20 @@ TEST(Image, ValueAtWorldNearestAndLinear) {
     EXPECT_FALSE(image->valueAtWorld({0, 0, -1.1}, Interpolation::Linear).has_value());
 }
 
+// A zero spacing has no world-to-index map: no point may count as inside, where a read
+// would use a non-finite index.
+TEST(Image, ZeroSpacingHoldsNoWorldPoint) {
+    const std::vector<std::int16_t> values{1, 2, 3, 4};
+    const Image image(PixelType::Int16,
+                      ImageGeometry({0, 0, 0}, Mat3::identity(), {1, 1, 0}, {2, 2, 1}),
+                      BufferOf(values));
+    for (const Vec3& world : {Vec3{0, 0, 0}, Vec3{0.5, 0.5, 0}, Vec3{1, 0, 0.25}}) {
+        EXPECT_FALSE(image.geometry().isInside(world));
+        EXPECT_FALSE(image.valueAtWorld(world, Interpolation::Linear).has_value());
+        EXPECT_FALSE(image.valueAtWorld(world, Interpolation::Nearest).has_value());
+    }
+}
+
 TEST(Image, FloatRangeSkipsNan) {
     const std::vector<float> values{1.5f, std::nanf(""), -2.25f, 8.0f};
     const Image image(PixelType::Float32,

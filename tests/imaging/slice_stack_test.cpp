@@ -1,5 +1,7 @@
 #include "imaging/SliceStack.h"
 
+#include "testsupport/ExpectNearVec3.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +12,7 @@ namespace {
 
 constexpr double kEps = 1e-9;
 
-void ExpectNear(const Vec3& a, const Vec3& b, double eps = kEps) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using test::ExpectNear;
 
 // The patient direction a screen axis points to (LPS: +x left, +y posterior, +z superior).
 char Letter(const Vec3& d) {

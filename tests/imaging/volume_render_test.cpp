@@ -372,5 +372,31 @@ TEST_F(VolumeRenderTest, PanoramicInFourViews) {
     EXPECT_NE(volume.pixel(0, 0), volume.pixel(0, volume.height() - 1));
 }
 
+// Moving the 3D view into another window gives it a new GL context; it must draw there too.
+TEST_F(VolumeRenderTest, DrawsAgainAfterMovingToAnotherWindow) {
+    const phantom::WrittenStudy study = phantom::WriteCbctStudy(dir_.path(), phantom::CbctSpec{});
+    const ImagePtr image = readSeries(study.series.at(0).files);
+    ASSERT_TRUE(image);
+    const DataNodePtr node = panelNode(image, static_cast<int>(TransferFunctionMode::CtDefault));
+    QWidget first;
+    QWidget second;
+    auto* volume = new VolumeView3D(&first);
+    volume->setFixedSize(kViewSize, kViewSize);
+    volume->setDataNode(node);
+    first.show();
+    QApplication::processEvents();
+    volume->renderer()->ResetCamera();
+    ASSERT_GT(foregroundFraction(volume->grabFramebuffer()), 0.05);
+
+    volume->setParent(&second);
+    volume->show();
+    second.show();
+    QApplication::processEvents();
+    const QImage moved = volume->grabFramebuffer();
+    save(moved, "cbct_3d_moved");
+    EXPECT_TRUE(volume->isRenderingAvailable());
+    EXPECT_GT(foregroundFraction(moved), 0.05);
+}
+
 }  // namespace
 }  // namespace velk::img

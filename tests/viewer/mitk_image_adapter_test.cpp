@@ -3,6 +3,8 @@
 #include "core/Logger.h"
 #include "testsupport/MemoryLogSink.h"
 
+#include "testsupport/ExpectNearVec3.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -43,11 +45,7 @@ VELKVolumeData Volume() {
     return v;
 }
 
-void ExpectNear(const img::Vec3& a, const img::Vec3& b) {
-    EXPECT_NEAR(a.x, b.x, 1e-9);
-    EXPECT_NEAR(a.y, b.y, 1e-9);
-    EXPECT_NEAR(a.z, b.z, 1e-9);
-}
+using test::ExpectNear;
 
 TEST_F(MitkImageAdapterTest, ConvertsGeometryAndPixels) {
     const img::ImagePtr image = ToMitkImage(Volume());

@@ -2,6 +2,8 @@
 
 #include "imaging/SliceStack.h"
 
+#include "testsupport/ExpectNearVec3.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,11 +13,7 @@ namespace {
 
 using img::Vec3;
 
-void ExpectNear(const Vec3& a, const Vec3& b, double eps = 1e-12) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using test::ExpectNear;
 
 MprPlaneBases Standard() {
     return {PlaneBasis{{1, 0, 0}, {0, 1, 0}}, PlaneBasis{{1, 0, 0}, {0, 0, 1}},
@@ -66,7 +64,7 @@ TEST(PlaneVectorGeometry, AreMprPlanesOrthogonal) {
 }
 
 TEST(PlaneVectorGeometry, RotateVectorAboutAxis) {
-    ExpectNear(RotateVectorAboutAxis({1, 0, 0}, {0, 0, 1}, M_PI / 2), {0, 1, 0});
+    ExpectNear(RotateVectorAboutAxis({1, 0, 0}, {0, 0, 1}, M_PI / 2), {0, 1, 0}, 1e-12);
     EXPECT_EQ(RotateVectorAboutAxis({1, 0, 0}, {0, 0, 1}, 5e-9), (Vec3{1, 0, 0}));
     EXPECT_EQ(RotateVectorAboutAxis({1, 0, 0}, {0, 0, 0}, 1.0), (Vec3{1, 0, 0}));
     ExpectNear(RotateVectorAboutAxis({1, 2, 3}, {0, 0, 5}, M_PI), {-1, -2, 3}, 1e-12);
@@ -77,9 +75,9 @@ TEST(PlaneVectorGeometry, RotateMprBasis) {
     ASSERT_TRUE(RotateMprBasis(bases, 0, M_PI / 2));
     EXPECT_EQ(bases[0].axisX, (Vec3{1, 0, 0}));
     EXPECT_EQ(bases[0].axisY, (Vec3{0, 1, 0}));
-    ExpectNear(bases[1].axisX, {0, 1, 0});
-    ExpectNear(bases[1].axisY, {0, 0, 1});
-    ExpectNear(bases[2].axisX, {-1, 0, 0});
+    ExpectNear(bases[1].axisX, {0, 1, 0}, 1e-12);
+    ExpectNear(bases[1].axisY, {0, 0, 1}, 1e-12);
+    ExpectNear(bases[2].axisX, {-1, 0, 0}, 1e-12);
     MprPlaneBases parallel = Standard();
     parallel[0].axisY = {2, 0, 0};
     const MprPlaneBases before = parallel;
