@@ -25,6 +25,13 @@ Image::Image(PixelType type, const ImageGeometry& geometry, Buffer buffer,
             throw std::invalid_argument("image dimension below 1");
         }
     }
+    // A zero, negative or non-finite step has no inverse: no voxel would have a place.
+    const Vec3& spacing = geometry_.spacing();
+    for (const double step : {spacing.x, spacing.y, spacing.z}) {
+        if (!std::isfinite(step) || step <= 0.0) {
+            throw std::invalid_argument("image spacing must be positive: " + std::to_string(step));
+        }
+    }
     const std::size_t expected = expectedBytes(type_, geometry_.dims());
     if (!buffer_ || buffer_->size() != expected) {
         throw std::invalid_argument("image buffer holds " +

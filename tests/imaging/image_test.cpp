@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -90,15 +91,19 @@ TEST(Image, ValueAtWorldNearestAndLinear) {
 
 // A zero spacing has no world-to-index map: no point may count as inside, where a read
 // would use a non-finite index.
-TEST(Image, ZeroSpacingHoldsNoWorldPoint) {
+TEST(Image, ZeroSpacingHoldsNoWorldPointAndIsRefused) {
     const std::vector<std::int16_t> values{1, 2, 3, 4};
-    const Image image(PixelType::Int16,
-                      ImageGeometry({0, 0, 0}, Mat3::identity(), {1, 1, 0}, {2, 2, 1}),
-                      BufferOf(values));
+    const ImageGeometry flat({0, 0, 0}, Mat3::identity(), {1, 1, 0}, {2, 2, 1});
     for (const Vec3& world : {Vec3{0, 0, 0}, Vec3{0.5, 0.5, 0}, Vec3{1, 0, 0.25}}) {
-        EXPECT_FALSE(image.geometry().isInside(world));
-        EXPECT_FALSE(image.valueAtWorld(world, Interpolation::Linear).has_value());
-        EXPECT_FALSE(image.valueAtWorld(world, Interpolation::Nearest).has_value());
+        EXPECT_FALSE(flat.isInside(world));
+    }
+    EXPECT_THROW(Image(PixelType::Int16, flat, BufferOf(values)), std::invalid_argument);
+    const double nan = std::nan("");
+    for (const Vec3& spacing : {Vec3{-1, 1, 1}, Vec3{1, nan, 1}, Vec3{1, 1, HUGE_VAL}}) {
+        EXPECT_THROW(
+            Image(PixelType::Int16, ImageGeometry({0, 0, 0}, Mat3::identity(), spacing, {2, 2, 1}),
+                  BufferOf(values)),
+            std::invalid_argument);
     }
 }
 
