@@ -237,13 +237,29 @@ VELK_AVX2 inline __m256 lerp8(__m256 a, __m256 b, __m256 f) {
     return _mm256_fmadd_ps(f, _mm256_sub_ps(b, a), a);
 }
 
+// The opaque grey of each lane's 0..255 value, spread over the three colour bytes: the
+// grey tables are worked out in registers rather than gathered, which halves the cost of a
+// nearest slice.
+VELK_AVX2 inline __m256i greys8(__m256i grey) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1,
+                                            0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
+    return _mm256_or_si256(_mm256_shuffle_epi8(grey, spread),
+                           _mm256_set1_epi32(static_cast<int>(0xff000000u)));
+}
+
 VELK_AVX2 inline __m256i colours8(const ColourMap& map, __m256 v) {
     __m256 t = _mm256_fmadd_ps(_mm256_sub_ps(v, _mm256_set1_ps(map.lower)),
                                _mm256_set1_ps(map.scale), _mm256_set1_ps(0.5f));
     t = _mm256_max_ps(t, _mm256_setzero_ps());  // also turns NaN into 0
     t = _mm256_min_ps(t, _mm256_set1_ps(255.0f));
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(map.colours), _mm256_cvttps_epi32(t),
-                                  4);
+    const __m256i index = _mm256_cvttps_epi32(t);
+    if (map.greyRamp > 0) {
+        return greys8(index);
+    }
+    if (map.greyRamp < 0) {
+        return greys8(_mm256_sub_epi32(_mm256_set1_epi32(255), index));
+    }
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(map.colours), index, 4);
 }
 
 VELK_AVX2 inline __m256 columns8(int c) {
@@ -466,6 +482,36 @@ bool termOffset(const ResliceJob& job, const Volume<T>& volume, const std::array
     return true;
 }
 
+// The column term of every column along the index axes the columns own, and the span of
+// columns inside the image on those axes. The same arithmetic as termOffset, axis by axis
+// in one tight loop each: the per-column call cost more than the rest of a small slice.
+template <typename T>
+Span columnTerms(const ResliceJob& job, const Volume<T>& volume, const std::array<int, 3>& owner,
+                 std::vector<std::ptrdiff_t>& offsets) {
+    offsets.assign(static_cast<std::size_t>(job.width), 0);
+    Span inside{0, job.width};
+    for (int a = 0; a < 3; ++a) {
+        if (owner[a] != kColumn) {
+            continue;
+        }
+        const double low = -0.5 - kInsideTolerance;
+        const double high = job.dims[a] - 0.5 + kInsideTolerance;
+        // The index moves monotonically with the column, so the inside columns are one span.
+        int first = job.width;
+        int last = -1;
+        for (int c = 0; c < job.width; ++c) {
+            const double index = job.origin[a] + c * job.columnStep[a];
+            offsets[c] += volume.nearestOffset(a, static_cast<float>(index));
+            if (index >= low && index <= high) {
+                first = std::min(first, c);
+                last = c;
+            }
+        }
+        inside = intersect(inside, Span{first, last + 1});
+    }
+    return inside.begin < inside.end ? inside : Span{};
+}
+
 std::ptrdiff_t voxelCount(const ResliceJob& job) {
     return std::ptrdiff_t{job.dims[0]} * job.dims[1] * job.dims[2];
 }
@@ -515,25 +561,18 @@ void ResliceKernel::selectRows() {
     for (int a = 0; a < 3; ++a) {
         owner_[a] = job_.columnStep[a] != 0.0 ? kColumn : job_.rowStep[a] != 0.0 ? kRow : kSlab;
     }
-    columnOffsets_.assign(static_cast<std::size_t>(job_.width), 0);
-    columnBegin_ = job_.width;
-    columnEnd_ = 0;
-    for (int c = 0; c < job_.width; ++c) {
-        if (termOffset(job_, volume, owner_, kColumn, job_.columnStep, c, columnOffsets_[c])) {
-            columnBegin_ = std::min(columnBegin_, c);
-            columnEnd_ = c + 1;
-        }
-    }
+    const Span inside = columnTerms(job_, volume, owner_, columnOffsets_);
+    columnBegin_ = inside.begin;
+    columnEnd_ = inside.end;
     if (vectorised_) {
         columnOffsets32_.assign(columnOffsets_.begin(), columnOffsets_.end());
     }
-    widestColumnOffset_ = columnBegin_ < columnEnd_
-                              ? *std::max_element(columnOffsets_.begin() + columnBegin_,
-                                                  columnOffsets_.begin() + columnEnd_)
-                              : 0;
+    widestColumnOffset_ = 0;
     consecutiveColumns_ = columnBegin_ < columnEnd_;
-    for (int c = columnBegin_ + 1; c < columnEnd_; ++c) {
-        consecutiveColumns_ = consecutiveColumns_ && columnOffsets_[c] == columnOffsets_[c - 1] + 1;
+    for (int c = columnBegin_; c < columnEnd_; ++c) {
+        widestColumnOffset_ = std::max(widestColumnOffset_, columnOffsets_[c]);
+        consecutiveColumns_ = consecutiveColumns_ &&
+                              (c == columnBegin_ || columnOffsets_[c] == columnOffsets_[c - 1] + 1);
     }
 }
 
