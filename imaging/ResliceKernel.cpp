@@ -16,6 +16,9 @@ constexpr double kInsideTolerance = 1e-6;
 // Columns are combined in blocks, all slab samples of a block before the next block, so the
 // voxels that neighbouring samples share are still in cache.
 constexpr int kBlock = 64;
+// Slab rows are worked out in tiles of this many rows, so a block's voxels serve every row
+// of the tile.
+constexpr int kTileRows = 16;
 
 struct Span {
     int begin = 0;
@@ -186,17 +189,31 @@ struct Line {
     float bx, by, bz, sx, sy, sz;
 };
 
+// The slab accumulators of one output row.
+struct RowAccumulators {
+    float* values;
+    int* counts;
+};
+
+// Each thread's accumulators for a few rows of width columns.
 struct Scratch {
     std::vector<float> values;
     std::vector<int> counts;
+    int width = 0;
+    RowAccumulators row(int r) {
+        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        return {values.data() + at, counts.data() + at};
+    }
 };
 
-Scratch& scratchFor(int width) {
+Scratch& scratchFor(int width, int rows) {
     thread_local Scratch scratch;
-    if (static_cast<int>(scratch.values.size()) < width) {
-        scratch.values.resize(static_cast<std::size_t>(width));
-        scratch.counts.resize(static_cast<std::size_t>(width));
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+    if (scratch.values.size() < size) {
+        scratch.values.resize(size);
+        scratch.counts.resize(size);
     }
+    scratch.width = width;
     return scratch;
 }
 
@@ -205,7 +222,7 @@ template <SlabMethod M>
 constexpr bool kCounts = M == SlabMethod::Sum || M == SlabMethod::Mean;
 
 template <SlabMethod M>
-void finishRow1(const Scratch& scratch, int from, int width, const ColourMap& colour, QRgb* out) {
+void finishRow1(RowAccumulators scratch, int from, int width, const ColourMap& colour, QRgb* out) {
     for (int c = from; c < width; ++c) {
         const int count = scratch.counts[c];
         float v = scratch.values[c];
@@ -370,10 +387,10 @@ VELK_AVX2 void colourSpan8(Span span, const ColourMap& colour, QRgb* out, const 
 }
 
 template <SlabMethod M, typename Sample8, typename Sample1>
-VELK_AVX2 void accumulateSpan8(Span span, Scratch& scratch, const Sample8& sample8,
+VELK_AVX2 void accumulateSpan8(Span span, RowAccumulators scratch, const Sample8& sample8,
                                Sample1 sample1) {
-    float* values = scratch.values.data();
-    int* counts = scratch.counts.data();
+    float* values = scratch.values;
+    int* counts = scratch.counts;
     int c = span.begin;
     const __m256i one = _mm256_set1_epi32(1);
     for (; c + 8 <= span.end; c += 8) {
@@ -391,12 +408,12 @@ VELK_AVX2 void accumulateSpan8(Span span, Scratch& scratch, const Sample8& sampl
 }
 
 template <SlabMethod M>
-VELK_AVX2 void finishRow8(const Scratch& scratch, int width, const ColourMap& colour, QRgb* out) {
+VELK_AVX2 void finishRow8(RowAccumulators scratch, int width, const ColourMap& colour, QRgb* out) {
     int c = 0;
     for (; c + 8 <= width; c += 8) {
         const __m256i counts =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scratch.counts.data() + c));
-        __m256 v = _mm256_loadu_ps(scratch.values.data() + c);
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scratch.counts + c));
+        __m256 v = _mm256_loadu_ps(scratch.values + c);
         if constexpr (M == SlabMethod::Mean) {
             v = _mm256_div_ps(v,
                               _mm256_cvtepi32_ps(_mm256_max_epi32(counts, _mm256_set1_epi32(1))));
@@ -420,7 +437,7 @@ void colourSpan1(Span span, const ColourMap& colour, QRgb* out, Sample1 sample1)
 }
 
 template <SlabMethod M, typename Sample1>
-void accumulateSpan1(Span span, Scratch& scratch, Sample1 sample1) {
+void accumulateSpan1(Span span, RowAccumulators scratch, Sample1 sample1) {
     for (int c = span.begin; c < span.end; ++c) {
         scratch.values[c] = combine<M>(scratch.values[c], sample1(c));
         ++scratch.counts[c];
@@ -437,9 +454,9 @@ void clearOutside(QRgb* out, Span inside, int width) {
     std::fill(out + inside.end, out + width, QRgb{0});
 }
 
-void resetRow(Scratch& scratch, int width, float initial) {
-    std::fill_n(scratch.values.begin(), width, initial);
-    std::fill_n(scratch.counts.begin(), width, 0);
+void resetRow(RowAccumulators scratch, int width, float initial) {
+    std::fill_n(scratch.values, width, initial);
+    std::fill_n(scratch.counts, width, 0);
 }
 
 bool slabActive(const ResliceJob& job) {
@@ -588,63 +605,79 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
             linear8.emplace(volume);
         }
     }
-    Scratch& scratch = scratchFor(job_.width);
+    auto sample1For = [&](const Line& line) {
+        return [&volume, &line](int c) {
+            const float fc = static_cast<float>(c);
+            const float x = line.bx + fc * line.sx;
+            const float y = line.by + fc * line.sy;
+            const float z = line.bz + fc * line.sz;
+            return kNearest ? volume.nearest(x, y, z) : volume.linear(x, y, z);
+        };
+    };
+    const int samples = 2 * job_.halfSamples + 1;
+    const int tileRows = M == SlabMethod::Off ? 1 : kTileRows;
+    Scratch& scratch = scratchFor(job_.width, tileRows);
     std::vector<Line> lines;
     std::vector<Span> spans;
-    for (int r = rowBegin; r < rowEnd; ++r) {
-        QRgb* out = reinterpret_cast<QRgb*>(bits + r * bytesPerLine);
-        const Vec3 rowBase = job_.origin + job_.rowStep * r;
+    for (int tile = rowBegin; tile < rowEnd; tile += tileRows) {
+        const int tileEnd = std::min(tile + tileRows, rowEnd);
+        // Line (r - tile) * samples + k + halfSamples is sample k of row r.
         lines.clear();
         spans.clear();
-        for (int k = -job_.halfSamples; k <= job_.halfSamples; ++k) {
-            const Vec3 base = rowBase + job_.slabStep * k;
-            lines.emplace_back(base, job_.columnStep);
-            spans.push_back(insideColumns(base, job_.columnStep, job_.dims, job_.width));
+        for (int r = tile; r < tileEnd; ++r) {
+            const Vec3 rowBase = job_.origin + job_.rowStep * r;
+            for (int k = -job_.halfSamples; k <= job_.halfSamples; ++k) {
+                const Vec3 base = rowBase + job_.slabStep * k;
+                lines.emplace_back(base, job_.columnStep);
+                spans.push_back(insideColumns(base, job_.columnStep, job_.dims, job_.width));
+            }
         }
-        auto sample1For = [&](const Line& line) {
-            return [&volume, &line](int c) {
-                const float fc = static_cast<float>(c);
-                const float x = line.bx + fc * line.sx;
-                const float y = line.by + fc * line.sy;
-                const float z = line.bz + fc * line.sz;
-                return kNearest ? volume.nearest(x, y, z) : volume.linear(x, y, z);
-            };
-        };
+        auto out = [&](int r) { return reinterpret_cast<QRgb*>(bits + r * bytesPerLine); };
         if constexpr (M == SlabMethod::Off) {
-            clearOutside(out, spans.front(), job_.width);
+            clearOutside(out(tile), spans.front(), job_.width);
             const Line& line = lines.front();
             if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
                 if (lanes) {
-                    colourSpan8(spans.front(), colour, out, LinearLine8{*linear8, line},
+                    colourSpan8(spans.front(), colour, out(tile), LinearLine8{*linear8, line},
                                 sample1For(line));
                     continue;
                 }
             }
-            colourSpan1(spans.front(), colour, out, sample1For(line));
+            colourSpan1(spans.front(), colour, out(tile), sample1For(line));
         } else {
-            resetRow(scratch, job_.width, initialValue<M>());
+            for (int r = tile; r < tileEnd; ++r) {
+                resetRow(scratch.row(r - tile), job_.width, initialValue<M>());
+            }
+            // A block of columns goes through every row of the tile before the next block:
+            // neighbouring rows read mostly the same voxels, which are then still in cache.
             for (int block = 0; block < job_.width; block += kBlock) {
                 const Span blockSpan{block, std::min(block + kBlock, job_.width)};
-                for (std::size_t k = 0; k < lines.size(); ++k) {
-                    const Span span = intersect(spans[k], blockSpan);
-                    if (span.begin >= span.end) {
-                        continue;
-                    }
-                    const Line& line = lines[k];
-                    if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
-                        if (lanes) {
-                            accumulateSpan8<M>(span, scratch, LinearLine8{*linear8, line},
-                                               sample1For(line));
+                for (int r = tile; r < tileEnd; ++r) {
+                    const RowAccumulators row = scratch.row(r - tile);
+                    for (int k = 0; k < samples; ++k) {
+                        const std::size_t at = static_cast<std::size_t>((r - tile) * samples + k);
+                        const Span span = intersect(spans[at], blockSpan);
+                        if (span.begin >= span.end) {
                             continue;
                         }
+                        const Line& line = lines[at];
+                        if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
+                            if (lanes) {
+                                accumulateSpan8<M>(span, row, LinearLine8{*linear8, line},
+                                                   sample1For(line));
+                                continue;
+                            }
+                        }
+                        accumulateSpan1<M>(span, row, sample1For(line));
                     }
-                    accumulateSpan1<M>(span, scratch, sample1For(line));
                 }
             }
-            if (vectorised_) {
-                finishRow8<M>(scratch, job_.width, colour, out);
-            } else {
-                finishRow1<M>(scratch, 0, job_.width, colour, out);
+            for (int r = tile; r < tileEnd; ++r) {
+                if (vectorised_) {
+                    finishRow8<M>(scratch.row(r - tile), job_.width, colour, out(r));
+                } else {
+                    finishRow1<M>(scratch.row(r - tile), 0, job_.width, colour, out(r));
+                }
             }
         }
     }
@@ -658,7 +691,7 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
     const Span columns{columnBegin_, columnEnd_};
     const std::ptrdiff_t* offsets = columnOffsets_.data();
     const std::ptrdiff_t lastVoxel = voxelCount(job_) - 1;
-    Scratch& scratch = scratchFor(job_.width);
+    const RowAccumulators scratch = scratchFor(job_.width, 1).row(0);
     for (int r = rowBegin; r < rowEnd; ++r) {
         QRgb* out = reinterpret_cast<QRgb*>(bits + r * bytesPerLine);
         std::ptrdiff_t rowOffset = 0;
