@@ -16,6 +16,9 @@ constexpr double kInsideTolerance = 1e-6;
 // Columns are combined in blocks, all slab samples of a block before the next block, so the
 // voxels that neighbouring samples share are still in cache.
 constexpr int kBlock = 64;
+// Slab rows are worked out in tiles of this many rows, so a block's voxels serve every row
+// of the tile.
+constexpr int kTileRows = 16;
 
 struct Span {
     int begin = 0;
@@ -186,17 +189,31 @@ struct Line {
     float bx, by, bz, sx, sy, sz;
 };
 
+// The slab accumulators of one output row.
+struct RowAccumulators {
+    float* values;
+    int* counts;
+};
+
+// Each thread's accumulators for a few rows of width columns.
 struct Scratch {
     std::vector<float> values;
     std::vector<int> counts;
+    int width = 0;
+    RowAccumulators row(int r) {
+        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        return {values.data() + at, counts.data() + at};
+    }
 };
 
-Scratch& scratchFor(int width) {
+Scratch& scratchFor(int width, int rows) {
     thread_local Scratch scratch;
-    if (static_cast<int>(scratch.values.size()) < width) {
-        scratch.values.resize(static_cast<std::size_t>(width));
-        scratch.counts.resize(static_cast<std::size_t>(width));
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+    if (scratch.values.size() < size) {
+        scratch.values.resize(size);
+        scratch.counts.resize(size);
     }
+    scratch.width = width;
     return scratch;
 }
 
@@ -205,7 +222,7 @@ template <SlabMethod M>
 constexpr bool kCounts = M == SlabMethod::Sum || M == SlabMethod::Mean;
 
 template <SlabMethod M>
-void finishRow1(const Scratch& scratch, int from, int width, const ColourMap& colour, QRgb* out) {
+void finishRow1(RowAccumulators scratch, int from, int width, const ColourMap& colour, QRgb* out) {
     for (int c = from; c < width; ++c) {
         const int count = scratch.counts[c];
         float v = scratch.values[c];
@@ -237,13 +254,29 @@ VELK_AVX2 inline __m256 lerp8(__m256 a, __m256 b, __m256 f) {
     return _mm256_fmadd_ps(f, _mm256_sub_ps(b, a), a);
 }
 
+// The opaque grey of each lane's 0..255 value, spread over the three colour bytes: the
+// grey tables are worked out in registers rather than gathered, which halves the cost of a
+// nearest slice.
+VELK_AVX2 inline __m256i greys8(__m256i grey) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1,
+                                            0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
+    return _mm256_or_si256(_mm256_shuffle_epi8(grey, spread),
+                           _mm256_set1_epi32(static_cast<int>(0xff000000u)));
+}
+
 VELK_AVX2 inline __m256i colours8(const ColourMap& map, __m256 v) {
     __m256 t = _mm256_fmadd_ps(_mm256_sub_ps(v, _mm256_set1_ps(map.lower)),
                                _mm256_set1_ps(map.scale), _mm256_set1_ps(0.5f));
     t = _mm256_max_ps(t, _mm256_setzero_ps());  // also turns NaN into 0
     t = _mm256_min_ps(t, _mm256_set1_ps(255.0f));
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(map.colours), _mm256_cvttps_epi32(t),
-                                  4);
+    const __m256i index = _mm256_cvttps_epi32(t);
+    if (map.greyRamp > 0) {
+        return greys8(index);
+    }
+    if (map.greyRamp < 0) {
+        return greys8(_mm256_sub_epi32(_mm256_set1_epi32(255), index));
+    }
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(map.colours), index, 4);
 }
 
 VELK_AVX2 inline __m256 columns8(int c) {
@@ -354,10 +387,10 @@ VELK_AVX2 void colourSpan8(Span span, const ColourMap& colour, QRgb* out, const 
 }
 
 template <SlabMethod M, typename Sample8, typename Sample1>
-VELK_AVX2 void accumulateSpan8(Span span, Scratch& scratch, const Sample8& sample8,
+VELK_AVX2 void accumulateSpan8(Span span, RowAccumulators scratch, const Sample8& sample8,
                                Sample1 sample1) {
-    float* values = scratch.values.data();
-    int* counts = scratch.counts.data();
+    float* values = scratch.values;
+    int* counts = scratch.counts;
     int c = span.begin;
     const __m256i one = _mm256_set1_epi32(1);
     for (; c + 8 <= span.end; c += 8) {
@@ -375,12 +408,12 @@ VELK_AVX2 void accumulateSpan8(Span span, Scratch& scratch, const Sample8& sampl
 }
 
 template <SlabMethod M>
-VELK_AVX2 void finishRow8(const Scratch& scratch, int width, const ColourMap& colour, QRgb* out) {
+VELK_AVX2 void finishRow8(RowAccumulators scratch, int width, const ColourMap& colour, QRgb* out) {
     int c = 0;
     for (; c + 8 <= width; c += 8) {
         const __m256i counts =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scratch.counts.data() + c));
-        __m256 v = _mm256_loadu_ps(scratch.values.data() + c);
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scratch.counts + c));
+        __m256 v = _mm256_loadu_ps(scratch.values + c);
         if constexpr (M == SlabMethod::Mean) {
             v = _mm256_div_ps(v,
                               _mm256_cvtepi32_ps(_mm256_max_epi32(counts, _mm256_set1_epi32(1))));
@@ -404,7 +437,7 @@ void colourSpan1(Span span, const ColourMap& colour, QRgb* out, Sample1 sample1)
 }
 
 template <SlabMethod M, typename Sample1>
-void accumulateSpan1(Span span, Scratch& scratch, Sample1 sample1) {
+void accumulateSpan1(Span span, RowAccumulators scratch, Sample1 sample1) {
     for (int c = span.begin; c < span.end; ++c) {
         scratch.values[c] = combine<M>(scratch.values[c], sample1(c));
         ++scratch.counts[c];
@@ -421,9 +454,9 @@ void clearOutside(QRgb* out, Span inside, int width) {
     std::fill(out + inside.end, out + width, QRgb{0});
 }
 
-void resetRow(Scratch& scratch, int width, float initial) {
-    std::fill_n(scratch.values.begin(), width, initial);
-    std::fill_n(scratch.counts.begin(), width, 0);
+void resetRow(RowAccumulators scratch, int width, float initial) {
+    std::fill_n(scratch.values, width, initial);
+    std::fill_n(scratch.counts, width, 0);
 }
 
 bool slabActive(const ResliceJob& job) {
@@ -464,6 +497,36 @@ bool termOffset(const ResliceJob& job, const Volume<T>& volume, const std::array
         offset += volume.nearestOffset(a, static_cast<float>(index));
     }
     return true;
+}
+
+// The column term of every column along the index axes the columns own, and the span of
+// columns inside the image on those axes. The same arithmetic as termOffset, axis by axis
+// in one tight loop each: the per-column call cost more than the rest of a small slice.
+template <typename T>
+Span columnTerms(const ResliceJob& job, const Volume<T>& volume, const std::array<int, 3>& owner,
+                 std::vector<std::ptrdiff_t>& offsets) {
+    offsets.assign(static_cast<std::size_t>(job.width), 0);
+    Span inside{0, job.width};
+    for (int a = 0; a < 3; ++a) {
+        if (owner[a] != kColumn) {
+            continue;
+        }
+        const double low = -0.5 - kInsideTolerance;
+        const double high = job.dims[a] - 0.5 + kInsideTolerance;
+        // The index moves monotonically with the column, so the inside columns are one span.
+        int first = job.width;
+        int last = -1;
+        for (int c = 0; c < job.width; ++c) {
+            const double index = job.origin[a] + c * job.columnStep[a];
+            offsets[c] += volume.nearestOffset(a, static_cast<float>(index));
+            if (index >= low && index <= high) {
+                first = std::min(first, c);
+                last = c;
+            }
+        }
+        inside = intersect(inside, Span{first, last + 1});
+    }
+    return inside.begin < inside.end ? inside : Span{};
 }
 
 std::ptrdiff_t voxelCount(const ResliceJob& job) {
@@ -515,25 +578,18 @@ void ResliceKernel::selectRows() {
     for (int a = 0; a < 3; ++a) {
         owner_[a] = job_.columnStep[a] != 0.0 ? kColumn : job_.rowStep[a] != 0.0 ? kRow : kSlab;
     }
-    columnOffsets_.assign(static_cast<std::size_t>(job_.width), 0);
-    columnBegin_ = job_.width;
-    columnEnd_ = 0;
-    for (int c = 0; c < job_.width; ++c) {
-        if (termOffset(job_, volume, owner_, kColumn, job_.columnStep, c, columnOffsets_[c])) {
-            columnBegin_ = std::min(columnBegin_, c);
-            columnEnd_ = c + 1;
-        }
-    }
+    const Span inside = columnTerms(job_, volume, owner_, columnOffsets_);
+    columnBegin_ = inside.begin;
+    columnEnd_ = inside.end;
     if (vectorised_) {
         columnOffsets32_.assign(columnOffsets_.begin(), columnOffsets_.end());
     }
-    widestColumnOffset_ = columnBegin_ < columnEnd_
-                              ? *std::max_element(columnOffsets_.begin() + columnBegin_,
-                                                  columnOffsets_.begin() + columnEnd_)
-                              : 0;
+    widestColumnOffset_ = 0;
     consecutiveColumns_ = columnBegin_ < columnEnd_;
-    for (int c = columnBegin_ + 1; c < columnEnd_; ++c) {
-        consecutiveColumns_ = consecutiveColumns_ && columnOffsets_[c] == columnOffsets_[c - 1] + 1;
+    for (int c = columnBegin_; c < columnEnd_; ++c) {
+        widestColumnOffset_ = std::max(widestColumnOffset_, columnOffsets_[c]);
+        consecutiveColumns_ = consecutiveColumns_ &&
+                              (c == columnBegin_ || columnOffsets_[c] == columnOffsets_[c - 1] + 1);
     }
 }
 
@@ -549,63 +605,79 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
             linear8.emplace(volume);
         }
     }
-    Scratch& scratch = scratchFor(job_.width);
+    auto sample1For = [&](const Line& line) {
+        return [&volume, &line](int c) {
+            const float fc = static_cast<float>(c);
+            const float x = line.bx + fc * line.sx;
+            const float y = line.by + fc * line.sy;
+            const float z = line.bz + fc * line.sz;
+            return kNearest ? volume.nearest(x, y, z) : volume.linear(x, y, z);
+        };
+    };
+    const int samples = 2 * job_.halfSamples + 1;
+    const int tileRows = M == SlabMethod::Off ? 1 : kTileRows;
+    Scratch& scratch = scratchFor(job_.width, tileRows);
     std::vector<Line> lines;
     std::vector<Span> spans;
-    for (int r = rowBegin; r < rowEnd; ++r) {
-        QRgb* out = reinterpret_cast<QRgb*>(bits + r * bytesPerLine);
-        const Vec3 rowBase = job_.origin + job_.rowStep * r;
+    for (int tile = rowBegin; tile < rowEnd; tile += tileRows) {
+        const int tileEnd = std::min(tile + tileRows, rowEnd);
+        // Line (r - tile) * samples + k + halfSamples is sample k of row r.
         lines.clear();
         spans.clear();
-        for (int k = -job_.halfSamples; k <= job_.halfSamples; ++k) {
-            const Vec3 base = rowBase + job_.slabStep * k;
-            lines.emplace_back(base, job_.columnStep);
-            spans.push_back(insideColumns(base, job_.columnStep, job_.dims, job_.width));
+        for (int r = tile; r < tileEnd; ++r) {
+            const Vec3 rowBase = job_.origin + job_.rowStep * r;
+            for (int k = -job_.halfSamples; k <= job_.halfSamples; ++k) {
+                const Vec3 base = rowBase + job_.slabStep * k;
+                lines.emplace_back(base, job_.columnStep);
+                spans.push_back(insideColumns(base, job_.columnStep, job_.dims, job_.width));
+            }
         }
-        auto sample1For = [&](const Line& line) {
-            return [&volume, &line](int c) {
-                const float fc = static_cast<float>(c);
-                const float x = line.bx + fc * line.sx;
-                const float y = line.by + fc * line.sy;
-                const float z = line.bz + fc * line.sz;
-                return kNearest ? volume.nearest(x, y, z) : volume.linear(x, y, z);
-            };
-        };
+        auto out = [&](int r) { return reinterpret_cast<QRgb*>(bits + r * bytesPerLine); };
         if constexpr (M == SlabMethod::Off) {
-            clearOutside(out, spans.front(), job_.width);
+            clearOutside(out(tile), spans.front(), job_.width);
             const Line& line = lines.front();
             if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
                 if (lanes) {
-                    colourSpan8(spans.front(), colour, out, LinearLine8{*linear8, line},
+                    colourSpan8(spans.front(), colour, out(tile), LinearLine8{*linear8, line},
                                 sample1For(line));
                     continue;
                 }
             }
-            colourSpan1(spans.front(), colour, out, sample1For(line));
+            colourSpan1(spans.front(), colour, out(tile), sample1For(line));
         } else {
-            resetRow(scratch, job_.width, initialValue<M>());
+            for (int r = tile; r < tileEnd; ++r) {
+                resetRow(scratch.row(r - tile), job_.width, initialValue<M>());
+            }
+            // A block of columns goes through every row of the tile before the next block:
+            // neighbouring rows read mostly the same voxels, which are then still in cache.
             for (int block = 0; block < job_.width; block += kBlock) {
                 const Span blockSpan{block, std::min(block + kBlock, job_.width)};
-                for (std::size_t k = 0; k < lines.size(); ++k) {
-                    const Span span = intersect(spans[k], blockSpan);
-                    if (span.begin >= span.end) {
-                        continue;
-                    }
-                    const Line& line = lines[k];
-                    if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
-                        if (lanes) {
-                            accumulateSpan8<M>(span, scratch, LinearLine8{*linear8, line},
-                                               sample1For(line));
+                for (int r = tile; r < tileEnd; ++r) {
+                    const RowAccumulators row = scratch.row(r - tile);
+                    for (int k = 0; k < samples; ++k) {
+                        const std::size_t at = static_cast<std::size_t>((r - tile) * samples + k);
+                        const Span span = intersect(spans[at], blockSpan);
+                        if (span.begin >= span.end) {
                             continue;
                         }
+                        const Line& line = lines[at];
+                        if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
+                            if (lanes) {
+                                accumulateSpan8<M>(span, row, LinearLine8{*linear8, line},
+                                                   sample1For(line));
+                                continue;
+                            }
+                        }
+                        accumulateSpan1<M>(span, row, sample1For(line));
                     }
-                    accumulateSpan1<M>(span, scratch, sample1For(line));
                 }
             }
-            if (vectorised_) {
-                finishRow8<M>(scratch, job_.width, colour, out);
-            } else {
-                finishRow1<M>(scratch, 0, job_.width, colour, out);
+            for (int r = tile; r < tileEnd; ++r) {
+                if (vectorised_) {
+                    finishRow8<M>(scratch.row(r - tile), job_.width, colour, out(r));
+                } else {
+                    finishRow1<M>(scratch.row(r - tile), 0, job_.width, colour, out(r));
+                }
             }
         }
     }
@@ -619,7 +691,7 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
     const Span columns{columnBegin_, columnEnd_};
     const std::ptrdiff_t* offsets = columnOffsets_.data();
     const std::ptrdiff_t lastVoxel = voxelCount(job_) - 1;
-    Scratch& scratch = scratchFor(job_.width);
+    const RowAccumulators scratch = scratchFor(job_.width, 1).row(0);
     for (int r = rowBegin; r < rowEnd; ++r) {
         QRgb* out = reinterpret_cast<QRgb*>(bits + r * bytesPerLine);
         std::ptrdiff_t rowOffset = 0;

@@ -54,12 +54,14 @@ void ResliceThreadPool::run(int bands, const std::function<void(int)>& band) {
         return;
     }
     const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
-    job_.store(&band, std::memory_order_relaxed);
-    bands_.store(bands, std::memory_order_relaxed);
     finished_.store(0, std::memory_order_relaxed);
     for (Share& share : shares_) {
         share.cursor.store(std::uint64_t{generation} << 32, std::memory_order_release);
     }
+    // Published after the cursors: a late worker that sees the new job also sees the new
+    // cursors, so it never runs the new job under the previous job's claims.
+    bands_.store(bands, std::memory_order_release);
+    job_.store(&band, std::memory_order_release);
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
     drain(generation, static_cast<int>(workers_.size()));
@@ -69,9 +71,19 @@ void ResliceThreadPool::run(int bands, const std::function<void(int)>& band) {
 }
 
 void ResliceThreadPool::drain(std::uint32_t generation, int self) {
+    // Counted once per thread: one shared increment per band made the threads queue up on
+    // the counter's cache line for longer than a small job takes.
+    const int done = runBands(generation, self);
+    if (done > 0) {
+        finished_.fetch_add(done, std::memory_order_release);
+    }
+}
+
+int ResliceThreadPool::runBands(std::uint32_t generation, int self) {
     const std::function<void(int)>* job = job_.load(std::memory_order_acquire);
     const int bands = bands_.load(std::memory_order_acquire);
     const int threads = threadCount();
+    int done = 0;
     for (int turn = 0; turn < threads; ++turn) {
         const int owner = (self + turn) % threads;
         const int first = bands * owner / threads;
@@ -80,7 +92,7 @@ void ResliceThreadPool::drain(std::uint32_t generation, int self) {
         std::uint64_t seen = cursor.load(std::memory_order_acquire);
         for (;;) {
             if (static_cast<std::uint32_t>(seen >> 32) != generation) {
-                return;  // a newer job: this one is done
+                return done;  // a newer job: this one is done
             }
             const int claimed = static_cast<int>(seen & 0xffffffffu);
             if (claimed >= count) {
@@ -90,10 +102,11 @@ void ResliceThreadPool::drain(std::uint32_t generation, int self) {
                 continue;
             }
             (*job)(first + claimed);
-            finished_.fetch_add(1, std::memory_order_release);
+            ++done;
             seen = cursor.load(std::memory_order_acquire);
         }
     }
+    return done;
 }
 
 void ResliceThreadPool::workerLoop(int self) {

@@ -37,6 +37,8 @@ private:
     void workerLoop(int self);
     // Claims and runs bands of the job of generation until none is left.
     void drain(std::uint32_t generation, int self);
+    // drain's loop; returns how many bands this thread ran.
+    int runBands(std::uint32_t generation, int self);
 
     std::vector<std::thread> workers_;
     std::mutex callers_;

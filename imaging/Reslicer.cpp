@@ -38,6 +38,24 @@ QImage transparentPicture(const QSize& size, QImage recycled) {
     return recycled;
 }
 
+// A table's 256 colours depend on its type alone; working them out on every reslice cost
+// more than a small axis-aligned slice takes to fill.
+const std::array<QRgb, 256>& coloursOf(const LookupTable& table) {
+    static const auto tables = [] {
+        std::array<std::array<QRgb, 256>, 2> all{};
+        for (const LookupTableType type :
+             {LookupTableType::Grayscale, LookupTableType::InverseGrayscale}) {
+            const LookupTable typed(type);
+            for (int grey = 0; grey < 256; ++grey) {
+                const int shown = typed.greyAt(grey / 255.0);
+                all[static_cast<std::size_t>(type)][grey] = qRgb(shown, shown, shown);
+            }
+        }
+        return all;
+    }();
+    return tables[static_cast<std::size_t>(table.type())];
+}
+
 }  // namespace
 
 Interpolation Reslicer::interpolationFor(const ImageGeometry& geometry,
@@ -78,10 +96,7 @@ ResliceJob Reslicer::jobFor(const ResliceRequest& request) {
     job.nearest = request.interpolation == Interpolation::Nearest;
     job.lower = request.levelWindow.lowerWindowBound();
     job.upper = request.levelWindow.upperWindowBound();
-    for (int grey = 0; grey < 256; ++grey) {
-        const int shown = request.lookupTable.greyAt(grey / 255.0);
-        job.colours[grey] = qRgb(shown, shown, shown);
-    }
+    job.colours = coloursOf(request.lookupTable);
     return job;
 }
 
