@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include "api/ApiJson.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int kCancelPollMs = 75;
 constexpr char kTooLargeProperty[] = "velkResponseTooLarge";
+// Qt 6.4 opens at most six HTTP/1.1 connections per host on one manager and queues the rest, so
+// the call spreads its transfers over enough managers of its own that `limit` really run at once.
+constexpr std::size_t kConnectionsPerManager = 6;
 
 // One call's transfers: a queue, up to `limit` running replies, and the first failure.
 class InstanceDownloadRun {
@@ -35,7 +39,11 @@ public:
           limit_(limit),
           transferTimeoutMs_(transferTimeoutMs),
           maxBytes_(maxBytes),
-          total_(ids.size()) {}
+          total_(ids.size()) {
+        const std::size_t managers = (limit + kConnectionsPerManager - 1) / kConnectionsPerManager;
+        for (std::size_t i = 0; i < managers; ++i)
+            managers_.push_back(std::make_unique<QNetworkAccessManager>());
+    }
 
     void Run() {
         QTimer poll;
@@ -88,7 +96,7 @@ private:
                                         {"Authorization", BearerHeader(route_.token)},
                                         {"User-Agent", "VELKWorkstation/1.0"}});
         request.setTransferTimeout(transferTimeoutMs_);
-        QNetworkReply* reply = manager_.get(request);
+        QNetworkReply* reply = LeastBusyManager().get(request);
         running_.insert(reply, id);
         WatchReplySize(reply, maxBytes_, [reply] {
             reply->setProperty(kTooLargeProperty, true);
@@ -96,6 +104,16 @@ private:
         });
         QObject::connect(reply, &QNetworkReply::finished, &loop_,
                          [this, reply] { OnFinished(reply); });
+    }
+
+    QNetworkAccessManager& LeastBusyManager() const {
+        std::vector<std::size_t> busy(managers_.size(), 0);
+        for (const QNetworkReply* reply : running_.keys()) {
+            for (std::size_t i = 0; i < managers_.size(); ++i)
+                busy[i] += reply->manager() == managers_[i].get() ? 1 : 0;
+        }
+        const auto least = std::min_element(busy.begin(), busy.end()) - busy.begin();
+        return *managers_[static_cast<std::size_t>(least)];
     }
 
     void OnFinished(QNetworkReply* reply) {
@@ -124,12 +142,19 @@ private:
     void Deliver(QNetworkReply& reply, const std::string& id) {
         if (Cancelled()) throw VelkApiError(0, "DICOM download cancelled");
         const int status = HttpStatusOf(reply);
-        const QByteArray body = reply.readAll();
+        // An aborted reply is closed and has nothing left to read.
+        const qint64 available = reply.isOpen() ? reply.bytesAvailable() : 0;
         if (reply.property(kTooLargeProperty).toBool() ||
-            static_cast<std::uint64_t>(body.size()) > maxBytes_) {
+            static_cast<std::uint64_t>(available) > maxBytes_) {
             throw VelkApiError(0, "A DICOM instance exceeded the workstation safety limit");
         }
+        // Read once, straight into the buffer the sink receives.
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(available));
+        bytes.resize(static_cast<std::size_t>(
+            std::max<qint64>(0, reply.read(reinterpret_cast<char*>(bytes.data()), available))));
         if (!IsSuccessStatus(status)) {
+            const QByteArray body = QByteArray::fromRawData(
+                reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
             throw VelkApiError(
                 status, ExtractApiErrorMessage(body, HttpStatusFallbackText(status)).toStdString());
         }
@@ -137,7 +162,6 @@ private:
             throw VelkApiError(0, reply.errorString().toStdString());
         }
         ++completed_;
-        const std::vector<std::uint8_t> bytes(body.begin(), body.end());
         sink_(id, bytes, completed_, total_);
     }
 
@@ -166,7 +190,7 @@ private:
     const std::uint64_t total_;
     std::uint64_t completed_ = 0;
     std::exception_ptr firstError_;
-    QNetworkAccessManager manager_;
+    std::vector<std::unique_ptr<QNetworkAccessManager>> managers_;
     QEventLoop loop_;
     QHash<QNetworkReply*, std::string> running_;
 };

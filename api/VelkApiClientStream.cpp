@@ -18,7 +18,7 @@ namespace velk {
 namespace {
 
 constexpr int kCancelPollMs = 75;
-constexpr qint64 kStreamReadBufferBytes = 4 * 1024 * 1024;
+constexpr qint64 kStreamReadBufferBytes = 2 * 1024 * 1024;
 
 // The state of one stream; the parser starts only once a 2xx status has arrived, so an error
 // page is never taken for instances.

@@ -26,11 +26,13 @@ using velk::test::IntegrationWorld;
 
 constexpr int kSlices = 400;
 constexpr int kSize = 512;
-constexpr int kRepeats = 5;
+constexpr int kRepeats = 9;
 constexpr const char* kDicomWebAccept =
     "multipart/related; type=\"application/dicom\"; transfer-syntax=*";
 
-double Milliseconds(const std::function<void()>& run) {
+// Times `run` alone: `prepare` (emptying the output of the last run) is not counted.
+double Milliseconds(const std::function<void()>& run, const std::function<void()>& prepare = {}) {
+    if (prepare) prepare();
     const auto start = std::chrono::steady_clock::now();
     run();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -129,8 +131,9 @@ int Bench() {
                                    dicomWebPath + "'";
 
     const auto parts = folder / "parts";
+    const auto freshParts = [&] { FreshFolder(parts); };
+    const auto freshCurlFile = [&] { std::filesystem::remove(curlFile); };
     auto ourStream = [&] {
-        FreshFolder(parts);
         client.RetrieveSeriesDicomWeb(series.studyInstanceUID, series.seriesInstanceUID, ids,
                                       [&](const std::string& id, const std::uint8_t* data,
                                           std::uint64_t size, std::uint64_t, std::uint64_t) {
@@ -151,7 +154,6 @@ int Bench() {
         "curl -sS --no-progress-meter --fail --parallel --parallel-max 10 -H @" + headers.string() +
         " -K " + curlConfig.string();
     auto ourDownload = [&] {
-        FreshFolder(parts);
         client.DownloadInstances(
             ids,
             [&](const std::string& id, const std::vector<std::uint8_t>& bytes, std::uint64_t,
@@ -162,34 +164,44 @@ int Bench() {
             {}, 10);
     };
 
-    // One warm-up of each, so that every figure reads from Orthanc's warm storage.
-    ourStream();
-    Run(curlStream);
-    ourDownload();
+    struct Figure {
+        std::function<void()> run;
+        std::function<void()> prepare;  // empties the output of the last run, not counted
+        std::vector<double> ms;
+    };
+    Figure streamOurs{ourStream, freshParts, {}};
+    Figure streamCurl{[&] { Run(curlStream); }, freshCurlFile, {}};
+    Figure downloadOurs{ourDownload, freshParts, {}};
+    Figure downloadCurl{[&] { Run(curlParallel); }, freshParts, {}};
+    Figure direct{[&] { Run(curlDirect); }, freshCurlFile, {}};
+    const std::vector<Figure*> figures = {&streamOurs, &streamCurl, &downloadOurs, &downloadCurl,
+                                          &direct};
 
-    std::vector<double> streamOurs, streamCurl, downloadOurs, downloadCurl, direct;
+    // One untimed run of each, so that every figure reads from Orthanc's warm storage and
+    // writes the same files as in the timed runs.
+    for (Figure* figure : figures) Milliseconds(figure->run, figure->prepare);
+
+    // Interleaved, so that a load change on this shared machine touches every figure alike.
     double peakRss = 0;
     double baselineRss = 0;
     for (int i = 0; i < kRepeats; ++i) {
-        ResetPeakRss();
-        baselineRss = std::max(baselineRss, StatusMib("VmRSS:"));
-        streamOurs.push_back(Milliseconds(ourStream));
-        peakRss = std::max(peakRss, StatusMib("VmHWM:"));
-        streamCurl.push_back(Milliseconds([&] { Run(curlStream); }));
-        downloadOurs.push_back(Milliseconds(ourDownload));
-        downloadCurl.push_back(Milliseconds([&] {
-            FreshFolder(parts);
-            Run(curlParallel);
-        }));
-        direct.push_back(Milliseconds([&] { Run(curlDirect); }));
+        for (Figure* figure : figures) {
+            if (figure == &streamOurs) {
+                ResetPeakRss();
+                baselineRss = std::max(baselineRss, StatusMib("VmRSS:"));
+            }
+            figure->ms.push_back(Milliseconds(figure->run, figure->prepare));
+            if (figure == &streamOurs) peakRss = std::max(peakRss, StatusMib("VmHWM:"));
+        }
     }
 
     std::printf("resident before each stream: at most %.1f MiB\n", baselineRss);
-    Result("transfer_stream", Median(streamOurs), Median(streamCurl), "<=1.15");
+    Result("transfer_stream", Median(streamOurs.ms), Median(streamCurl.ms), "<=1.15");
     std::printf("RESULT transfer_stream_memory peak_rss_mib=%.1f goal=<=%.1f\n", peakRss,
                 largest / 1048576.0 + 64);
-    Result("transfer_parallel_download", Median(downloadOurs), Median(downloadCurl), "<=1.25");
-    Result("transfer_gateway_cost", Median(streamCurl), Median(direct), "<=1.2");
+    Result("transfer_parallel_download", Median(downloadOurs.ms), Median(downloadCurl.ms),
+           "<=1.25");
+    Result("transfer_gateway_cost", Median(streamCurl.ms), Median(direct.ms), "<=1.2");
     return 0;
 }
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/gateway/ListenQueue.h"
+
 namespace velk::test {
 
 // A real HTTP server on 127.0.0.1 and a free port, for driving the client over loopback.
@@ -42,6 +44,7 @@ public:
             return httplib::Server::HandlerResponse::Unhandled;
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
+        gateway::DeepenListenQueue(server_);  // parallel downloads connect in bursts
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // A stop() before the accept loop runs would be lost and the join would hang.
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -65,6 +65,11 @@ public:
     void ServeInstance(const std::string& id, httplib::Response& res) {
         if (id == "missing") return Reply(res, 404, R"({"error":"Instance not found"})");
         if (id.rfind("slow", 0) == 0) cloud.Stall(std::chrono::seconds(3));
+        if (id == "gate") {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (inFlight < gate && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (id == "huge") return Chunked(cloud, 200, "application/dicom", "DICM", 1 << 20)({}, res);
         if (id == "stall") {
             return Chunked(cloud, 200, "application/dicom", Instance(id), 0, 10, true)({}, res);
@@ -108,6 +113,7 @@ public:
 
     std::atomic<int> inFlight{0};
     std::atomic<int> maxInFlight{0};
+    std::atomic<int> gate{0};
     RouteReply stream;
     std::vector<Delivery> delivered;
 };
@@ -134,15 +140,24 @@ TEST_F(Transfers, DownloadsEveryInstanceCountingDuplicates) {
     EXPECT_LE(maxInFlight.load(), 2);
 }
 
-TEST_F(Transfers, ConcurrencyIsClampedToOneAndSixteen) {
+// Each "gate" request waits until `gate` requests are in flight at once, so the peak is the
+// number the client really runs together, not what a fast server happens to overlap.
+TEST_F(Transfers, ConcurrencyIsClampedAndReallyRunsAtOnce) {
     SignIn();
-    Client().DownloadInstances({"a", "b", "c", "d"}, Collect(), nullptr, 0);
-    EXPECT_EQ(maxInFlight.load(), 1);
-    maxInFlight = 0;
-    std::vector<std::string> many(40, "m");
-    Client().DownloadInstances(many, Collect(), nullptr, 100);
-    EXPECT_LE(maxInFlight.load(), 16);
-    EXPECT_GT(maxInFlight.load(), 1);
+    const struct {
+        std::uint64_t concurrency;
+        int expected;
+        std::size_t instances;  // whole rounds, so no round waits for a gate it cannot fill
+    } rows[] = {{0, 1, 4}, {6, 6, 12}, {10, 10, 20}, {100, 16, 32}};
+    for (const auto& row : rows) {
+        gate = row.expected;
+        maxInFlight = 0;
+        delivered.clear();
+        Client().DownloadInstances(std::vector<std::string>(row.instances, "gate"), Collect(),
+                                   nullptr, row.concurrency);
+        EXPECT_EQ(maxInFlight.load(), row.expected) << row.concurrency;
+        EXPECT_EQ(delivered.size(), row.instances);
+    }
 }
 
 TEST_F(Transfers, AnErrorInTheMiddleAbortsTheOthersAndStartsNoMore) {

@@ -5,6 +5,7 @@
 
 #include "tools/gateway/ApiReply.h"
 #include "tools/gateway/AuthRoutes.h"
+#include "tools/gateway/ListenQueue.h"
 #include "tools/gateway/LocalNodeRoutes.h"
 #include "tools/gateway/ReplyBody.h"
 #include "tools/gateway/RequestAuth.h"
@@ -118,6 +119,7 @@ bool GatewayServer::Run() {
         if (!server_.bind_to_port(address, state_->config.port)) return false;
         port_ = state_->config.port;
     }
+    if (!DeepenListenQueue(server_)) return false;
     std::cout << "velk-gateway listening on " << address << ":" << port_ << std::endl;
     return server_.listen_after_bind();
 }

@@ -23,6 +23,7 @@ UpstreamStream::~UpstreamStream() {
 }
 
 void UpstreamStream::Run(std::string baseUrl, std::string path, httplib::Headers headers) {
+    std::string piece;
     httplib::Client client(baseUrl);
     client.set_read_timeout(300, 0);
     const auto result = client.Get(
@@ -35,20 +36,27 @@ void UpstreamStream::Run(std::string baseUrl, std::string path, httplib::Headers
             changed_.notify_all();
             return true;
         },
-        [this](const char* data, std::size_t size) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return cancelled_ || queuedBytes_ < kQueueLimit; });
-            if (cancelled_) return false;
-            queue_.emplace_back(data, size);
-            queuedBytes_ += size;
-            changed_.notify_all();
-            return true;
+        [this, &piece](const char* data, std::size_t size) {
+            piece.append(data, size);
+            return piece.size() < kPieceBytes || Enqueue(piece);
         });
+    if (!piece.empty()) Enqueue(piece);
     std::lock_guard lock(mutex_);
     headReady_ = true;
     finished_ = true;
     failed_ = !result || result.error() != httplib::Error::Success;
     changed_.notify_all();
+}
+
+bool UpstreamStream::Enqueue(std::string& piece) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return cancelled_ || queuedBytes_ < kQueueLimit; });
+    if (cancelled_) return false;
+    queuedBytes_ += piece.size();
+    queue_.push_back(std::move(piece));
+    piece.clear();
+    changed_.notify_all();
+    return true;
 }
 
 std::string UpstreamStream::Header(const std::string& name) const {

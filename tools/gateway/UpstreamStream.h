@@ -36,8 +36,14 @@ public:
 private:
     UpstreamStream() = default;
     void Run(std::string baseUrl, std::string path, httplib::Headers headers);
+    // Hands a piece to the reader side, waiting while the queue is full; false once cancelled.
+    bool Enqueue(std::string& piece);
 
     static constexpr std::size_t kQueueLimit = 1024 * 1024;
+    // The HTTP library reads Orthanc in 4 KiB pieces; passed on one by one, each became a chunk
+    // of its own in a chunked reply, and clients that parse chunk headers byte by byte (Qt)
+    // spent most of the transfer on them.
+    static constexpr std::size_t kPieceBytes = 256 * 1024;
 
     std::mutex mutex_;
     std::condition_variable changed_;
