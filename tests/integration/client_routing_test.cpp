@@ -69,9 +69,11 @@ protected:
         return client;
     }
 
-    // The traffic so far; waits until the cloud's log shows at least `cloudStudies` study reads
-    // (the gateway logs after replying), by which time any earlier node request is logged too.
-    static Traffic Seen(std::size_t cloudStudies = 0, std::size_t nodeStudies = 0) {
+    // The traffic so far; waits until the logs show at least this many cloud study reads, node
+    // study reads and node contacts (node sessions plus node requests), as the gateways log a
+    // request only after replying to it.
+    static Traffic Seen(std::size_t cloudStudies = 0, std::size_t nodeStudies = 0,
+                        std::size_t nodeContacts = 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         Traffic t;
         for (;;) {
@@ -80,7 +82,8 @@ protected:
             t = {CountOccurrences(cloud, kCloudStudyPath), CountOccurrences(node, kNodeStudyPath),
                  CountOccurrences(cloud, kNodeSessionPath),
                  CountOccurrences(node, "\n") - CountOccurrences(node, "/_control/")};
-            if ((t.cloudStudies >= cloudStudies && t.nodeStudies >= nodeStudies) ||
+            if ((t.cloudStudies >= cloudStudies && t.nodeStudies >= nodeStudies &&
+                 t.nodeSessions + t.nodeRequests >= nodeContacts) ||
                 std::chrono::steady_clock::now() > deadline)
                 return t;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -131,10 +134,11 @@ TEST_P(ClientRoutingMatrixTest, RoutesAsThePreferenceSays) {
     if (succeeded) ExpectStudyASeries(series);
 
     const bool fromCloud = succeeded && !c.expected.fromNode;
-    const Traffic after = Seen(
-        before.cloudStudies + (fromCloud ? 1 : 0),
-        before.nodeStudies +
-            (c.expected.fromNode || (c.node == Node::Failing && c.expected.nodeTried) ? 1 : 0));
+    const Traffic after =
+        Seen(before.cloudStudies + (fromCloud ? 1 : 0),
+             before.nodeStudies +
+                 (c.expected.fromNode || (c.node == Node::Failing && c.expected.nodeTried) ? 1 : 0),
+             before.nodeSessions + before.nodeRequests + (c.expected.nodeTried ? 1 : 0));
     EXPECT_EQ(after.cloudStudies - before.cloudStudies, fromCloud ? 1u : 0u);
     EXPECT_EQ(after.nodeStudies > before.nodeStudies,
               c.expected.fromNode || (c.node == Node::Failing && c.expected.nodeTried));
@@ -155,7 +159,8 @@ TEST_P(ClientRoutingMatrixTest, RoutesAsThePreferenceSays) {
     ExpectStudyASeries(ListStudyA(client));
     const bool nodeAgain = c.expected.nodeTried && !c.expected.backOff;
     const Traffic third = Seen(second.cloudStudies + (c.expected.fromNode ? 0 : 1),
-                               second.nodeStudies + (c.expected.fromNode ? 1 : 0));
+                               second.nodeStudies + (c.expected.fromNode ? 1 : 0),
+                               second.nodeSessions + second.nodeRequests + (nodeAgain ? 1 : 0));
     EXPECT_EQ(third.nodeSessions + third.nodeRequests > second.nodeSessions + second.nodeRequests,
               nodeAgain);
     if (!c.expected.backOff) return;
@@ -163,7 +168,8 @@ TEST_P(ClientRoutingMatrixTest, RoutesAsThePreferenceSays) {
     // Once the 30 seconds are over the node is tried again.
     now_ += 21;
     ExpectStudyASeries(ListStudyA(client));
-    const Traffic fourth = Seen(third.cloudStudies + 1);
+    const Traffic fourth =
+        Seen(third.cloudStudies + 1, 0, third.nodeSessions + third.nodeRequests + 1);
     EXPECT_GT(fourth.nodeSessions + fourth.nodeRequests, third.nodeSessions + third.nodeRequests);
 }
 

@@ -100,15 +100,21 @@ TEST_F(ClientTransferTest, ParallelDownloadsDeliverOrthancsBytes) {
 TEST_F(ClientTransferTest, ParallelDownloadsStopAtTheFirstError) {
     VelkApiClient& client = SignedIn(World().Radiologist());
     World().SetCloudFaults(R"([{"route":"proxyInstanceFile","failNthInstance":6}])"_json);
+    // This test's requests are the ones logged after its fault set went in.
+    const std::string control = R"("path":"/_control/faults")";
+    const std::size_t controlLines = CountOccurrences(RequestLog(World().Cloud()), control);
     std::map<std::string, std::string> delivered;
     const auto failure = ApiFailure([&] { delivered = Download(client); });
     EXPECT_EQ(failure, (std::pair<int, std::string>{500, "Injected instance failure"}));
+    EXPECT_LT(delivered.size(), World().StudyA().instanceIds.size());
+
     // Nothing after the failure was asked for: five before it, at most three in flight with it.
     const std::string log = RequestLog(World().Cloud(), R"("status":500)");
-    const std::size_t asked = CountOccurrences(log, "/apps/pacs/api/viewer-proxy/instances/") -
-                              CountOccurrences(RequestLog(World().Cloud()), "/_control/");
-    (void)asked;
-    EXPECT_NE(log.find(R"("status":500)"), std::string::npos);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < controlLines; ++i) from = log.find(control, from) + control.size();
+    const std::string ours = log.substr(from);
+    EXPECT_NE(ours.find(R"("status":500)"), std::string::npos);
+    EXPECT_LE(CountOccurrences(ours, "/apps/pacs/api/viewer-proxy/instances/"), 9u);
 }
 
 TEST_F(ClientTransferTest, ParallelDownloadsCanBeCancelled) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "harness/SharedWorldTest.h"
+#include "tools/gateway/StudyAccess.h"
 
 namespace velk::test {
 namespace {
@@ -59,6 +60,9 @@ TEST_F(GatewayScopingTest, UnknownAndMalformedIdsAreNotFound) {
         "dicom-web/studies/1.2.3.4.5/series/1.2.3.4.6",
         "dicom-web/studies/" + World().StudyA().studyInstanceUID + "/series/1.2.3.4.6",
         "studies/..%2Fsystem",
+        "studies/..",
+        "series/%2E%2E",
+        "instances/../file",
         "studies/a%20b",
         "instances/" + unknown + "/tags"};
     for (const std::string& path : paths) {
@@ -73,6 +77,22 @@ TEST_F(GatewayScopingTest, UnknownAndMalformedIdsAreNotFound) {
                       "/api/local-node/desktop/resolve-study?studyInstanceUID=1.2.3.999", node)
                   .status,
               404);
+}
+
+TEST(GatewayPlainIds, OnlyNamesPassNeverPathSteps) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"1.2.840.10008.5.1.4.1.1.2", true},
+        {"00000000-11111111-22222222-33333333-44444444", true},
+        {"...a", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"...", false},
+        {"a/b", false},
+        {"a b", false},
+        {std::string(129, '1'), false},
+    };
+    for (const auto& [id, plain] : cases) EXPECT_EQ(gateway::IsPlainId(id), plain) << id;
 }
 
 TEST_F(GatewayScopingTest, StudyListShowsOnlyTheOrganizationsStudiesAndHonoursSearch) {

@@ -62,7 +62,10 @@ bool ReplyUnlessAllowed(httplib::Response& res, Access access) {
 }
 
 bool IsPlainId(const std::string& id) {
-    return !id.empty() && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](char c) {
+    // Dots alone ("." or "..", or nothing at all) are path steps, not names: placed in an Orthanc
+    // path they would climb out of it.
+    const bool dotsOnly = id.find_first_not_of('.') == std::string::npos;
+    return !dotsOnly && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                c == '.' || c == '-';
     });

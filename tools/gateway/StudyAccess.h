@@ -35,7 +35,8 @@ std::optional<std::string> FindAllowedStudyOrReply(GatewayState& state, const st
                                                    const std::string& organizationId,
                                                    httplib::Response& res);
 
-// Orthanc ids and DICOM UIDs: letters, digits, '.', '-'. Anything else cannot name a resource.
+// Orthanc ids and DICOM UIDs: letters, digits, '.', '-', and not dots alone. Anything else cannot
+// name a resource.
 bool IsPlainId(const std::string& id);
 
 }  // namespace velk::gateway

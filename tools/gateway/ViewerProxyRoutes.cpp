@@ -79,24 +79,27 @@ std::optional<std::vector<std::string>> SeriesInstances(GatewayState& state,
     return ids;
 }
 
+// GET prefix + collection + "/{id}": Orthanc's object, once `studySuffix` under it names one of
+// the caller's studies.
+void RegisterJsonRead(Router& router, const std::string& prefix, const std::string& collection,
+                      const std::string& route, const std::string& studySuffix,
+                      const Authenticator& authenticate) {
+    router.Get(prefix + collection + "/([^/]+)", route,
+               [authenticate, collection, studySuffix](const httplib::Request& req,
+                                                       httplib::Response& res, RouteCall& call) {
+                   const std::string path = "/" + collection + "/" + req.matches[1].str();
+                   if (!Admit(authenticate, call, req, res, req.matches[1], path + studySuffix))
+                       return;
+                   SendOrthancJson(res, call.state.orthanc.Get(path));
+               });
+}
+
 }  // namespace
 
 void RegisterViewerProxyRoutes(Router& router, const std::string& prefix,
                                Authenticator authenticate) {
-    router.Get(
-        prefix + "studies/([^/]+)", "proxyStudy",
-        [authenticate](const httplib::Request& req, httplib::Response& res, RouteCall& call) {
-            const std::string id = req.matches[1];
-            if (!Admit(authenticate, call, req, res, id, "/studies/" + id)) return;
-            SendOrthancJson(res, call.state.orthanc.Get("/studies/" + id));
-        });
-    router.Get(
-        prefix + "series/([^/]+)", "proxySeries",
-        [authenticate](const httplib::Request& req, httplib::Response& res, RouteCall& call) {
-            const std::string id = req.matches[1];
-            if (!Admit(authenticate, call, req, res, id, "/series/" + id + "/study")) return;
-            SendOrthancJson(res, call.state.orthanc.Get("/series/" + id));
-        });
+    RegisterJsonRead(router, prefix, "studies", "proxyStudy", "", authenticate);
+    RegisterJsonRead(router, prefix, "series", "proxySeries", "/study", authenticate);
     router.Get(
         prefix + "instances/([^/]+)/file", "proxyInstanceFile",
         [authenticate](const httplib::Request& req, httplib::Response& res, RouteCall& call) {
