@@ -49,7 +49,9 @@ function(velk_add_test_suite name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE velk_test_support ${main} GTest::gmock ${ARG_LINK})
+  # Test names as GoogleTest gives them (parameter names, not byte dumps of the parameter).
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
