@@ -1,10 +1,26 @@
-# One static library per source folder, built from every .cpp in it.
-# velk_add_library(<name> [PUBLIC_LINK ...] [PRIVATE_LINK ...])
+# Exports the calling folder's headers, and only them, under their path from the project root
+# ("storage/Foo.h", "imaging/core/Image.h"): the target's include root holds one link to the
+# folder, so a target that includes a header of a folder it does not link fails to compile.
+function(velk_export_folder_headers name)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(include_root ${PROJECT_BINARY_DIR}/include/${name})
+  get_filename_component(link_parent ${include_root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${link_parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_root}/${folder} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${include_root})
+endfunction()
+
+# One static library per source folder, built from every .cpp in it (EXCLUDE drops files by
+# name), exporting that folder's headers only.
+# velk_add_library(<name> [EXCLUDE file...] [PUBLIC_LINK ...] [PRIVATE_LINK ...])
 function(velk_add_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;PUBLIC_LINK;PRIVATE_LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  velk_export_folder_headers(${name})
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wpedantic)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
 endfunction()

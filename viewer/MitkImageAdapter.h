@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imaging/Image.h"
-#include "imaging/PixelType.h"
+#include "imaging/core/Image.h"
+#include "imaging/core/PixelType.h"
 #include "storage/VELKVolumeData.h"
 
 #include <string>

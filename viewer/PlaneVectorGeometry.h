@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/Vec3.h"
+#include "imaging/core/Vec3.h"
 
 #include <array>
 

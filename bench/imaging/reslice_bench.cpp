@@ -4,8 +4,8 @@
 // extent, one reused filter, timed in steady state.
 #include "ImagingBench.h"
 
-#include "imaging/Image.h"
-#include "imaging/Reslicer.h"
+#include "imaging/core/Image.h"
+#include "imaging/reslice/Reslicer.h"
 
 #include <vtkImageData.h>
 #include <vtkImageReslice.h>

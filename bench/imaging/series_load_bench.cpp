@@ -1,6 +1,6 @@
 #include "ImagingBench.h"
 #include "dicom_test_files.h"
-#include "imaging/DicomSeriesReader.h"
+#include "imaging/dicom/DicomSeriesReader.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -4,9 +4,9 @@
 // No reference tool draws the same panel, so the figures are for information.
 #include "ImagingBench.h"
 
-#include "imaging/Image.h"
-#include "imaging/TransferFunctionPresets.h"
-#include "imaging/VolumeView3D.h"
+#include "imaging/core/Image.h"
+#include "imaging/core/TransferFunctionPresets.h"
+#include "imaging/volume3d/VolumeView3D.h"
 #include "tools/phantom/CbctPhantom.h"
 #include "volume_render_xvfb.h"
 

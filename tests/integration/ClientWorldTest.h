@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ApiTestSupport.h"
 #include "api/VelkApiClient.h"
 #include "harness/LogFiles.h"
 #include "harness/SharedWorldTest.h"
-#include "tests/api/ApiTestSupport.h"
 
 namespace velk::test {
 

@@ -1,6 +1,6 @@
 #include "viewer/PlaneVectorGeometry.h"
 
-#include "imaging/SliceStack.h"
+#include "imaging/core/SliceStack.h"
 
 #include "testsupport/ExpectNearVec3.h"
 

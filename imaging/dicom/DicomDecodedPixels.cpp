@@ -1,0 +1,146 @@
+#include "imaging/dicom/DicomDecodedPixels.h"
+
+#include "imaging/dicom/DicomCodecRegistry.h"
+#include "imaging/dicom/DicomReadError.h"
+#include "imaging/dicom/Jpeg2000FrameDecoder.h"
+
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+#include <cstring>
+
+namespace velk::img {
+namespace {
+
+bool IsJpeg2000(E_TransferSyntax xfer) {
+    return xfer == EXS_JPEG2000LosslessOnly || xfer == EXS_JPEG2000 ||
+           xfer == EXS_JPEG2000MulticomponentLosslessOnly || xfer == EXS_JPEG2000Multicomponent;
+}
+
+void CheckSameImage(const DicomFileHeader& scanned, const DicomFileHeader& now) {
+    const DicomPixelLayout& a = scanned.layout;
+    const DicomPixelLayout& b = now.layout;
+    if (a.rows != b.rows || a.columns != b.columns || a.samplesPerPixel != b.samplesPerPixel ||
+        a.bitsAllocated != b.bitsAllocated || scanned.numberOfFrames != now.numberOfFrames)
+        throw DicomReadError(scanned.path, "the file changed while the series was read");
+}
+
+DcmPixelData& PixelDataOf(const std::string& path, DcmDataset& dataset) {
+    DcmElement* element = nullptr;
+    if (dataset.findAndGetElement(DCM_PixelData, element).bad() || element == nullptr ||
+        element->ident() != EVR_PixelData)
+        throw DicomReadError(path, "no pixel data");
+    return *static_cast<DcmPixelData*>(element);
+}
+
+// The fragments of each frame: all of them for a single frame, else one per frame.
+std::vector<std::vector<std::uint8_t>> FramesOf(const std::string& path, DcmPixelSequence& sequence,
+                                                int frames) {
+    const unsigned long items = sequence.card();
+    if (items < 2) throw DicomReadError(path, "encapsulated pixel data without fragments");
+    const unsigned long fragments = items - 1;
+    if (frames != 1 && fragments != static_cast<unsigned long>(frames))
+        throw DicomReadError(path, "unsupported fragment layout for a multi-frame image");
+    std::vector<std::vector<std::uint8_t>> code(static_cast<std::size_t>(frames));
+    for (unsigned long i = 1; i < items; ++i) {
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        if (sequence.getItem(item, i).bad() || item == nullptr)
+            throw DicomReadError(path, "unreadable pixel data fragment");
+        const Uint32 length = item->getLength();
+        if (length == 0) continue;
+        if (item->getUint8Array(bytes).bad() || bytes == nullptr)
+            throw DicomReadError(path, "unreadable pixel data fragment");
+        auto& target = code[frames == 1 ? 0 : i - 1];
+        target.insert(target.end(), bytes, bytes + length);
+    }
+    return code;
+}
+
+}  // namespace
+
+DicomDecodedPixels::DicomDecodedPixels(const DicomFileHeader& scanned)
+    : file_(std::make_unique<DcmFileFormat>()) {
+    EnsureDicomCodecsRegistered();
+    const std::string& path = scanned.path;
+    const OFCondition loaded =
+        file_->loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    if (loaded.bad()) throw DicomReadError(path, loaded.text());
+    DcmDataset& dataset = *file_->getDataset();
+    const DicomFileHeader header = ReadDicomFileHeader(path, dataset);
+    CheckSameImage(scanned, header);
+    frameCount_ = header.numberOfFrames;
+
+    const E_TransferSyntax xfer = dataset.getOriginalXfer();
+    if (IsJpeg2000(xfer)) {
+        decodeJpeg2000(header);
+        return;
+    }
+    if (DcmXfer(xfer).isEncapsulated()) {
+        const OFCondition decoded = dataset.chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+        if (decoded.bad() || !dataset.canWriteXfer(EXS_LittleEndianExplicit))
+            throw DicomReadError(path,
+                                 std::string("cannot decode ") + DcmXfer(xfer).getXferName() +
+                                     (decoded.bad() ? std::string(": ") + decoded.text() : ""));
+    }
+    decodeNative(ReadDicomFileHeader(path, dataset), DcmXfer(xfer).isBigEndian());
+}
+
+DicomDecodedPixels::~DicomDecodedPixels() = default;
+
+void DicomDecodedPixels::decodeNative(const DicomFileHeader& header, bool bigEndian) {
+    const std::string& path = header.path;
+    layout_ = header.layout;
+    if (layout_.photometric == "YBR_RCT" || layout_.photometric == "YBR_ICT")
+        throw DicomReadError(path, layout_.photometric + " outside JPEG 2000");
+    DcmPixelData& pixels = PixelDataOf(path, *file_->getDataset());
+    const std::size_t frameBytes = layout_.frameBytes();
+    if (frameBytes == 0) throw DicomReadError(path, "image dimensions overflow");
+    const std::size_t needed = frameBytes * static_cast<std::size_t>(frameCount_);
+    if (pixels.getLength() < needed) throw DicomReadError(path, "truncated pixel data");
+    Uint8* bytes = nullptr;
+    if (pixels.getUint8Array(bytes).bad() || bytes == nullptr)
+        throw DicomReadError(path, "unreadable pixel data");
+    native_ = bytes;
+    if (bigEndian && layout_.bitsAllocated == 32) {
+        // DCMTK swaps 16-bit words of big endian data; 32-bit samples need their halves swapped.
+        swapped_.resize(needed);
+        for (std::size_t i = 0; i < needed; i += 4) {
+            std::memcpy(&swapped_[i], bytes + i + 2, 2);
+            std::memcpy(&swapped_[i + 2], bytes + i, 2);
+        }
+        native_ = swapped_.data();
+    }
+}
+
+void DicomDecodedPixels::decodeJpeg2000(const DicomFileHeader& header) {
+    const std::string& path = header.path;
+    DcmPixelData& pixels = PixelDataOf(path, *file_->getDataset());
+    DcmPixelSequence* sequence = nullptr;
+    if (pixels
+            .getEncapsulatedRepresentation(file_->getDataset()->getOriginalXfer(), nullptr,
+                                           sequence)
+            .bad() ||
+        sequence == nullptr)
+        throw DicomReadError(path, "no encapsulated JPEG 2000 data");
+    for (const auto& code : FramesOf(path, *sequence, frameCount_)) {
+        Jpeg2000Frame frame = DecodeJpeg2000Frame(path, code, header.layout);
+        if (!jpeg2000Frames_.empty() && frame.layout.bitsAllocated != layout_.bitsAllocated)
+            throw DicomReadError(path, "JPEG 2000 frames of different precision");
+        layout_ = frame.layout;
+        jpeg2000Frames_.push_back(std::move(frame.samples));
+    }
+    file_.reset();
+}
+
+const std::uint8_t* DicomDecodedPixels::frame(int index) const {
+    if (!jpeg2000Frames_.empty()) return jpeg2000Frames_[static_cast<std::size_t>(index)].data();
+    return native_ + layout_.frameBytes() * static_cast<std::size_t>(index);
+}
+
+}  // namespace velk::img

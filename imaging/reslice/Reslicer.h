@@ -1,0 +1,47 @@
+#pragma once
+
+#include "imaging/core/Camera2D.h"
+#include "imaging/core/Image.h"
+#include "imaging/core/LevelWindow.h"
+#include "imaging/core/LookupTable.h"
+#include "imaging/core/PlaneGeometry.h"
+#include "imaging/reslice/ResliceKernel.h"
+
+#include <QImage>
+#include <QSize>
+
+namespace velk::img {
+
+// What one view shows of an image: the plane, the camera on it, the picture size in device
+// pixels, the thick slab (samples P + k * s * n for k = -halfSamples .. halfSamples, with s
+// the image's spacing along the normal), the level window, the table and the interpolation.
+struct ResliceRequest {
+    const Image* image = nullptr;
+    PlaneGeometry plane;
+    Camera2D camera;
+    QSize size;
+    SlabMethod slabMethod = SlabMethod::Off;
+    int slabHalfSamples = 0;
+    LevelWindow levelWindow;
+    LookupTable lookupTable;
+    Interpolation interpolation = Interpolation::Nearest;
+};
+
+// Resamples an image on a plane into an ARGB32 (premultiplied) picture: top row = top of the
+// display. Pixels with no sample inside the image stay transparent.
+class Reslicer {
+public:
+    // recycled, when it has the request's size and format and nobody else shares it, is
+    // written over instead of allocating a new picture.
+    static QImage reslice(const ResliceRequest& request, QImage recycled = {});
+
+    // Nearest on planes whose axes run along the image's axes (voxels map one to one),
+    // trilinear on oblique ones.
+    static Interpolation interpolationFor(const ImageGeometry& geometry,
+                                          const PlaneGeometry& plane);
+
+    // The job the row kernels run for a request; exposed for the benchmark and the tests.
+    static ResliceJob jobFor(const ResliceRequest& request);
+};
+
+}  // namespace velk::img

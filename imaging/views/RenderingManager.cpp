@@ -1,0 +1,84 @@
+#include "imaging/views/RenderingManager.h"
+
+#include "imaging/core/LevelWindowManager.h"
+
+#include <algorithm>
+
+namespace velk::img {
+
+RenderingManager::RenderingManager(DataStorage& storage, QObject* parent)
+    : QObject(parent), storage_(storage) {
+    storageObserverId_ = storage_.addObserver([this](StorageEvent, DataNode&, const std::string&) {
+        showTopImage();
+        requestUpdateAll();
+    });
+}
+
+RenderingManager::~RenderingManager() {
+    storage_.removeObserver(storageObserverId_);
+}
+
+void RenderingManager::addRenderWindow(QWidget* window) {
+    if (window == nullptr ||
+        std::find(windows_.begin(), windows_.end(), window) != windows_.end()) {
+        return;
+    }
+    windows_.emplace_back(window);
+    showTopImage();
+    requestUpdate(window);
+}
+
+void RenderingManager::requestUpdate(QWidget* window) {
+    if (auto* view = qobject_cast<SliceView*>(window)) {
+        view->requestUpdate();
+    } else if (window != nullptr) {
+        window->update();
+    }
+}
+
+void RenderingManager::requestUpdateAll() {
+    for (const QPointer<QWidget>& window : windows_) {
+        requestUpdate(window);
+    }
+}
+
+void RenderingManager::initializeViews(const ImageGeometry& geometry, bool resetCamera) {
+    for (SliceView* view : sliceViews()) {
+        SliceNavigator& navigator = view->renderer().navigator();
+        navigator.setInputGeometry(geometry);
+        navigator.update();
+        if (resetCamera) {
+            view->resetCamera();
+        }
+    }
+    requestUpdateAll();
+}
+
+void RenderingManager::initializeView(SliceView* view, const ImageGeometry& geometry) {
+    if (view == nullptr) {
+        return;
+    }
+    SliceNavigator& navigator = view->renderer().navigator();
+    navigator.setInputGeometry(geometry);
+    navigator.update();
+    view->resetCamera();
+}
+
+std::vector<SliceView*> RenderingManager::sliceViews() const {
+    std::vector<SliceView*> views;
+    for (const QPointer<QWidget>& window : windows_) {
+        if (auto* view = qobject_cast<SliceView*>(window.data())) {
+            views.push_back(view);
+        }
+    }
+    return views;
+}
+
+void RenderingManager::showTopImage() {
+    const DataNodePtr top = LevelWindowManager::topImageNode(storage_);
+    for (SliceView* view : sliceViews()) {
+        view->renderer().setImageNode(top);
+    }
+}
+
+}  // namespace velk::img

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "imaging/core/DataStorage.h"
+#include "imaging/core/ImageGeometry.h"
+#include "imaging/views/SliceView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace velk::img {
+
+// The window's render windows and their data. Update requests only mark a view and ask Qt for
+// a paint (QWidget::update), which Qt merges, so many requests in one turn of the event loop
+// cost one reslice and one paint per view. Every change of the data storage asks for one, and
+// the 2D views always show the storage's top image node.
+class RenderingManager : public QObject {
+    Q_OBJECT
+public:
+    explicit RenderingManager(DataStorage& storage, QObject* parent = nullptr);
+    RenderingManager(const RenderingManager&) = delete;
+    RenderingManager& operator=(const RenderingManager&) = delete;
+    ~RenderingManager() override;
+
+    // A 2D view or any other render window (the 3D view); each is registered once.
+    void addRenderWindow(QWidget* window);
+    void requestUpdate(QWidget* window);
+    void requestUpdateAll();
+
+    // Gives every 2D view the geometry as input, rebuilds its slices (the middle one shown),
+    // fits its camera when asked, and requests an update of all windows.
+    void initializeViews(const ImageGeometry& geometry, bool resetCamera = true);
+    // The same for one view, with its camera fitted.
+    void initializeView(SliceView* view, const ImageGeometry& geometry);
+
+private:
+    std::vector<SliceView*> sliceViews() const;
+    void showTopImage();
+
+    DataStorage& storage_;
+    int storageObserverId_ = 0;
+    std::vector<QPointer<QWidget>> windows_;
+};
+
+}  // namespace velk::img

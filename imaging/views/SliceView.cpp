@@ -1,0 +1,138 @@
+#include "imaging/views/SliceView.h"
+
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+
+namespace velk::img {
+
+SliceView::SliceView(QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted here, and input ends here: unused events must not climb back to
+    // the widget that forwards them.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoMousePropagation);
+    renderer_.navigator().stepper().addObserver([this] { requestUpdate(); });
+}
+
+double SliceView::displayRatio() const {
+    const double ratio = devicePixelRatioF();
+    return ratio > 0.0 ? ratio : 1.0;
+}
+
+Vec2 SliceView::widgetToDisplay(const QPointF& widget) const {
+    const double r = displayRatio();
+    return {widget.x() * r, height() * r - widget.y() * r};
+}
+
+QPointF SliceView::displayToWidget(const Vec2& display) const {
+    const double r = displayRatio();
+    return {display.x / r, (height() * r - display.y) / r};
+}
+
+Vec3 SliceView::widgetToWorld(const QPointF& widget) const {
+    return renderer_.displayToWorld(widgetToDisplay(widget));
+}
+
+QPointF SliceView::worldToWidget(const Vec3& world) const {
+    return displayToWidget(renderer_.worldToDisplay(world));
+}
+
+void SliceView::setGradientBackground(const QColor& upper, const QColor& lower) {
+    upper_ = upper;
+    lower_ = lower;
+    update();
+}
+
+void SliceView::setFrameColour(const QColor& colour) {
+    frameColour_ = colour;
+    update();
+}
+
+void SliceView::setFrameShown(bool shown) {
+    frameShown_ = shown;
+    update();
+}
+
+void SliceView::setCornerText(const QString& text) {
+    cornerText_ = text;
+    update();
+}
+
+void SliceView::resetCamera() {
+    syncViewport();
+    Camera2D& camera = renderer_.camera();
+    if (camera.viewportWidth() > 0.0 && camera.viewportHeight() > 0.0) {
+        camera.fit(renderer_.currentPlane());
+        fitPending_ = false;
+    } else {
+        fitPending_ = true;
+    }
+    requestUpdate();
+}
+
+void SliceView::requestUpdate() {
+    dirty_ = true;
+    update();
+}
+
+void SliceView::resetView() {
+    emit resetViewRequested();
+}
+
+void SliceView::syncViewport() {
+    const double r = displayRatio();
+    Camera2D& camera = renderer_.camera();
+    const double width = this->width() * r;
+    const double height = this->height() * r;
+    if (width == camera.viewportWidth() && height == camera.viewportHeight()) {
+        return;
+    }
+    // The same height of the plane stays in view, as on a parallel camera, so the picture
+    // scales with a layout change or a move to a screen of another pixel ratio.
+    if (camera.viewportHeight() > 0.0 && height > 0.0) {
+        camera.setZoom(camera.zoom() * height / camera.viewportHeight());
+    }
+    camera.setViewportSize(width, height);
+    if (fitPending_ && width > 0.0 && height > 0.0) {
+        camera.fit(renderer_.currentPlane());
+        fitPending_ = false;
+    }
+    dirty_ = true;
+}
+
+void SliceView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    syncViewport();
+}
+
+void SliceView::paintEvent(QPaintEvent*) {
+    syncViewport();
+    if (dirty_) {
+        renderer_.sendUpdateSlice();
+        ++resliceCount_;
+        dirty_ = false;
+    }
+    QPainter painter(this);
+    const QRectF area(rect());
+    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+    gradient.setColorAt(0.0, upper_);
+    gradient.setColorAt(1.0, lower_);
+    painter.fillRect(area, gradient);
+    // The picture has the view's size in device pixels, so it lands one to one.
+    if (!renderer_.picture().isNull()) {
+        painter.drawImage(area, renderer_.picture());
+    }
+    if (frameShown_) {
+        painter.setPen(QPen(frameColour_, 2.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(area.adjusted(1.0, 1.0, -1.0, -1.0));
+    }
+    if (!cornerText_.isEmpty()) {
+        painter.setPen(frameColour_);
+        painter.drawText(area.adjusted(8.0, 6.0, -8.0, -6.0), Qt::AlignLeft | Qt::AlignTop,
+                         cornerText_);
+    }
+}
+
+}  // namespace velk::img

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "imaging/core/Vec2.h"
+#include "imaging/core/Vec3.h"
+#include "imaging/views/SliceRenderer.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+namespace velk::img {
+
+// The render window of one 2D view: it paints its renderer's picture over a gradient, with a
+// coloured frame and a corner label. Display coordinates are device pixels, origin bottom-left,
+// y up; the picture is resliced only at a paint after requestUpdate(), so a burst of changes
+// costs one reslice.
+class SliceView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SliceView(QWidget* parent = nullptr);
+
+    SliceRenderer& renderer() { return renderer_; }
+    const SliceRenderer& renderer() const { return renderer_; }
+
+    // The widget's device pixel ratio, 1 when it reports none.
+    double displayRatio() const;
+    Vec2 widgetToDisplay(const QPointF& widget) const;
+    QPointF displayToWidget(const Vec2& display) const;
+    Vec3 widgetToWorld(const QPointF& widget) const;
+    QPointF worldToWidget(const Vec3& world) const;
+
+    void setGradientBackground(const QColor& upper, const QColor& lower);
+    void setFrameColour(const QColor& colour);
+    void setFrameShown(bool shown);
+    void setCornerText(const QString& text);
+    const QString& cornerText() const { return cornerText_; }
+
+    // Fits the camera to the current plane; before the view has a size, at its first size.
+    void resetCamera();
+    // A fresh reslice at the next paint.
+    void requestUpdate();
+    // How many pictures the view has resliced, so that callers can see updates coalesce.
+    int resliceCount() const { return resliceCount_; }
+
+public slots:
+    // The view's own reset action: asks its owner to re-initialise the views on all data.
+    void resetView();
+
+signals:
+    void resetViewRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Gives the camera the widget's size in device pixels.
+    void syncViewport();
+
+    SliceRenderer renderer_;
+    QColor upper_{9, 14, 19};
+    QColor lower_{4, 6, 10};
+    QColor frameColour_{Qt::white};
+    bool frameShown_ = false;
+    QString cornerText_;
+    bool fitPending_ = false;
+    bool dirty_ = true;
+    int resliceCount_ = 0;
+};
+
+}  // namespace velk::img

@@ -1,0 +1,163 @@
+#include "imaging/volume3d/VolumeRenderScene.h"
+
+#include "imaging/core/TransferFunctionPresets.h"
+
+#include <vtkAOSDataArrayTemplate.h>
+#include <vtkColorTransferFunction.h>
+#include <vtkImageData.h>
+#include <vtkMatrix4x4.h>
+#include <vtkPiecewiseFunction.h>
+#include <vtkPointData.h>
+#include <vtkRenderer.h>
+#include <vtkSmartVolumeMapper.h>
+#include <vtkVolume.h>
+#include <vtkVolumeProperty.h>
+
+#include <cstddef>
+
+namespace velk::img {
+
+namespace {
+
+// The voxels stay in the image's buffer; the array only points at them and the scene keeps
+// the image alive while VTK holds the array.
+template <typename T>
+vtkSmartPointer<vtkDataArray> sharedScalars(const Image& image) {
+    auto array = vtkSmartPointer<vtkAOSDataArrayTemplate<T>>::New();
+    array->SetNumberOfComponents(1);
+    // VTK's array API is not const-correct; the mapper only reads the scalars.
+    array->SetArray(const_cast<T*>(image.voxels<T>()), static_cast<vtkIdType>(image.voxelCount()),
+                    1);
+    array->SetName("scalars");
+    return array;
+}
+
+vtkSmartPointer<vtkImageData> imageDataOf(const Image& image) {
+    auto data = vtkSmartPointer<vtkImageData>::New();
+    const auto& dims = image.dims();
+    data->SetDimensions(dims[0], dims[1], dims[2]);
+    const Vec3& spacing = image.geometry().spacing();
+    data->SetSpacing(spacing.x, spacing.y, spacing.z);
+    data->SetOrigin(0.0, 0.0, 0.0);
+    auto scalars = withPixelType(
+        image.pixelType(), [&image]<typename T>(const T*) { return sharedScalars<T>(image); });
+    data->GetPointData()->SetScalars(scalars);
+    return data;
+}
+
+// Index space scaled by the spacing, turned and moved into the world: origin + R * p.
+vtkSmartPointer<vtkMatrix4x4> placementOf(const ImageGeometry& geometry) {
+    auto matrix = vtkSmartPointer<vtkMatrix4x4>::New();
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            matrix->SetElement(row, column, geometry.direction()(row, column));
+        }
+        matrix->SetElement(row, 3, geometry.origin()[row]);
+    }
+    return matrix;
+}
+
+bool isVolumetric(const Image& image) {
+    return image.dims()[2] > 1;
+}
+
+}  // namespace
+
+VolumeRenderScene::VolumeRenderScene()
+    : renderer_(vtkSmartPointer<vtkRenderer>::New()),
+      volume_(vtkSmartPointer<vtkVolume>::New()),
+      mapper_(vtkSmartPointer<vtkSmartVolumeMapper>::New()),
+      property_(vtkSmartPointer<vtkVolumeProperty>::New()) {
+    renderer_->GradientBackgroundOn();
+    renderer_->SetBackground(0.02, 0.03, 0.05);
+    renderer_->SetBackground2(0.14, 0.20, 0.30);
+    property_->SetInterpolationTypeToLinear();
+    property_->ShadeOn();
+    volume_->SetMapper(mapper_);
+    volume_->SetProperty(property_);
+    volume_->SetVisibility(false);
+    renderer_->AddVolume(volume_);
+}
+
+VolumeRenderScene::~VolumeRenderScene() {
+    setDataNode(nullptr);
+}
+
+void VolumeRenderScene::setDataNode(DataNodePtr node) {
+    if (node_ && observer_ >= 0) {
+        node_->removeObserver(observer_);
+    }
+    observer_ = -1;
+    node_ = std::move(node);
+    if (node_) {
+        observer_ = node_->addObserver([this](const std::string&) { synchronise(); });
+    }
+    synchronise();
+}
+
+void VolumeRenderScene::synchronise() {
+    const ImagePtr image = node_ ? node_->image() : nullptr;
+    setImage(image);
+    const bool shown = image && isVolumetric(*image) && node_->get<bool>(kVolumeRendering, false);
+    volume_->SetVisibility(shown);
+    if (image) {
+        const int blend = node_->get<int>(kBlendMode, 0);
+        mapper_->SetBlendMode(blend >= 0 && blend <= 3 ? blend : 0);
+        property_->SetAmbient(node_->get<float>(kAmbient, 0.25f));
+        property_->SetDiffuse(node_->get<float>(kDiffuse, 0.65f));
+        property_->SetSpecular(node_->get<float>(kSpecular, 0.25f));
+        property_->SetSpecularPower(node_->get<float>(kSpecularPower, 18.0f));
+        setTransferFunction(node_->get<std::shared_ptr<const TransferFunction>>(kTransferFunction)
+                                .value_or(nullptr));
+    }
+    if (changed_) {
+        changed_();
+    }
+}
+
+void VolumeRenderScene::setImage(const ImagePtr& image) {
+    if (image == image_) {
+        return;
+    }
+    image_ = image;
+    transferFunctionApplied_ = false;
+    if (!image_) {
+        imageData_ = nullptr;
+        mapper_->RemoveAllInputs();
+        return;
+    }
+    imageData_ = imageDataOf(*image_);
+    mapper_->SetInputData(imageData_);
+    volume_->SetUserMatrix(placementOf(image_->geometry()));
+}
+
+void VolumeRenderScene::setTransferFunction(
+    const std::shared_ptr<const TransferFunction>& function) {
+    // Without a function of its own the node gets the generic one over its image's range.
+    if (transferFunctionApplied_ && function == transferFunction_) {
+        return;
+    }
+    transferFunction_ = function;
+    transferFunctionApplied_ = true;
+    const TransferFunction shown =
+        function ? *function
+                 : transferFunctionPreset(static_cast<int>(TransferFunctionMode::MrGeneric),
+                                          image_->scalarRange());
+    auto colour = vtkSmartPointer<vtkColorTransferFunction>::New();
+    for (const auto& point : shown.colourPoints()) {
+        colour->AddRGBPoint(point.x, point.r, point.g, point.b);
+    }
+    auto scalar = vtkSmartPointer<vtkPiecewiseFunction>::New();
+    for (const auto& point : shown.scalarOpacityPoints()) {
+        scalar->AddPoint(point.x, point.opacity);
+    }
+    auto gradient = vtkSmartPointer<vtkPiecewiseFunction>::New();
+    for (const auto& point : shown.gradientOpacityPoints()) {
+        gradient->AddPoint(point.x, point.opacity);
+    }
+    property_->SetColor(colour);
+    property_->SetScalarOpacity(scalar);
+    property_->SetGradientOpacity(gradient);
+}
+
+}  // namespace velk::img

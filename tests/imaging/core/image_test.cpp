@@ -1,0 +1,119 @@
+#include "imaging/core/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace velk::img {
+namespace {
+
+template <typename T>
+Image::Buffer BufferOf(const std::vector<T>& values) {
+    auto bytes = std::make_shared<std::vector<std::byte>>(values.size() * sizeof(T));
+    std::memcpy(bytes->data(), values.data(), bytes->size());
+    return bytes;
+}
+
+// 3 x 2 x 2 int16 voxels valued 100 * k + 10 * j + i, spacing 0.5 x 1 x 2.
+std::shared_ptr<Image> Ramp() {
+    std::vector<std::int16_t> values;
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 3; ++i) values.push_back(100 * k + 10 * j + i - 50);
+    const ImageGeometry g({0, 0, 0}, Mat3::identity(), {0.5, 1, 2}, {3, 2, 2});
+    return std::make_shared<Image>(PixelType::Int16, g, BufferOf(values));
+}
+
+TEST(Image, BytesPerVoxelForEachType) {
+    struct Case {
+        PixelType type;
+        std::size_t bytes;
+        const char* name;
+    };
+    const Case cases[] = {{PixelType::Int16, 2, "int16"},
+                          {PixelType::UInt16, 2, "uint16"},
+                          {PixelType::UInt8, 1, "uint8"},
+                          {PixelType::Int32, 4, "int32"},
+                          {PixelType::Float32, 4, "float32"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(bytesPerVoxel(c.type), c.bytes);
+        EXPECT_EQ(pixelTypeName(c.type), c.name);
+        EXPECT_EQ(Image::expectedBytes(c.type, {3, 2, 2}), 12 * c.bytes);
+    }
+}
+
+TEST(Image, RefusesABufferOfAnotherSize) {
+    const ImageGeometry g({0, 0, 0}, Mat3::identity(), {1, 1, 1}, {3, 2, 2});
+    for (const PixelType type : {PixelType::Int16, PixelType::UInt16, PixelType::UInt8,
+                                 PixelType::Int32, PixelType::Float32}) {
+        const std::size_t good = Image::expectedBytes(type, g.dims());
+        for (const std::size_t size : {good - 1, good + 1, std::size_t{0}}) {
+            auto buffer = std::make_shared<std::vector<std::byte>>(size);
+            EXPECT_THROW(Image(type, g, buffer), std::invalid_argument) << size;
+        }
+        EXPECT_NO_THROW(Image(type, g, std::make_shared<std::vector<std::byte>>(good)));
+    }
+    EXPECT_THROW(Image(PixelType::UInt8, g, nullptr), std::invalid_argument);
+    const ImageGeometry empty({0, 0, 0}, Mat3::identity(), {1, 1, 1}, {3, 0, 2});
+    EXPECT_THROW(Image(PixelType::UInt8, empty, std::make_shared<std::vector<std::byte>>()),
+                 std::invalid_argument);
+}
+
+TEST(Image, SharesItsBufferAndReadsValues) {
+    const auto image = Ramp();
+    EXPECT_EQ(image->voxelCount(), 12u);
+    EXPECT_EQ(image->valueAtIndex(0, 0, 0), -50);
+    EXPECT_EQ(image->valueAtIndex(2, 1, 1), 62);
+    EXPECT_EQ(image->voxels<std::int16_t>()[1], -49);
+    const auto range = image->scalarRange();
+    EXPECT_EQ(range.first, -50);
+    EXPECT_EQ(range.second, 62);
+    EXPECT_FALSE(image->voiWindow().has_value());
+    const Image other(PixelType::Int16, image->geometry(), image->buffer(), VoiWindow{40, 400});
+    EXPECT_EQ(other.data(), image->data());
+    EXPECT_EQ(other.voiWindow(), (VoiWindow{40, 400}));
+}
+
+TEST(Image, ValueAtWorldNearestAndLinear) {
+    const auto image = Ramp();
+    // World (0.5, 0, 0) is voxel (1,0,0); (0.75, 0.5, 1) lies between four voxels.
+    EXPECT_EQ(*image->valueAtWorld({0.5, 0, 0}, Interpolation::Nearest), -49);
+    EXPECT_EQ(*image->valueAtWorld({0.6, 0.6, 1.2}, Interpolation::Nearest), 61);
+    EXPECT_DOUBLE_EQ(*image->valueAtWorld({0.75, 0.5, 1}, Interpolation::Linear),
+                     -50 + 1.5 + 5 + 50);
+    // Half a voxel beyond the last centre is still inside and repeats the border value.
+    EXPECT_DOUBLE_EQ(*image->valueAtWorld({1.25, 0, 0}, Interpolation::Linear), -48);
+    EXPECT_FALSE(image->valueAtWorld({1.3, 0, 0}, Interpolation::Nearest).has_value());
+    EXPECT_FALSE(image->valueAtWorld({0, 0, -1.1}, Interpolation::Linear).has_value());
+}
+
+// A zero spacing has no world-to-index map: no point may count as inside, where a read
+// would use a non-finite index.
+TEST(Image, ZeroSpacingHoldsNoWorldPointAndIsRefused) {
+    const std::vector<std::int16_t> values{1, 2, 3, 4};
+    const ImageGeometry flat({0, 0, 0}, Mat3::identity(), {1, 1, 0}, {2, 2, 1});
+    for (const Vec3& world : {Vec3{0, 0, 0}, Vec3{0.5, 0.5, 0}, Vec3{1, 0, 0.25}}) {
+        EXPECT_FALSE(flat.isInside(world));
+    }
+    EXPECT_THROW(Image(PixelType::Int16, flat, BufferOf(values)), std::invalid_argument);
+    const double nan = std::nan("");
+    for (const Vec3& spacing : {Vec3{-1, 1, 1}, Vec3{1, nan, 1}, Vec3{1, 1, HUGE_VAL}}) {
+        EXPECT_THROW(
+            Image(PixelType::Int16, ImageGeometry({0, 0, 0}, Mat3::identity(), spacing, {2, 2, 1}),
+                  BufferOf(values)),
+            std::invalid_argument);
+    }
+}
+
+TEST(Image, FloatRangeSkipsNan) {
+    const std::vector<float> values{1.5f, std::nanf(""), -2.25f, 8.0f};
+    const Image image(PixelType::Float32,
+                      ImageGeometry({0, 0, 0}, Mat3::identity(), {1, 1, 1}, {4, 1, 1}),
+                      BufferOf(values));
+    EXPECT_EQ(image.scalarRange(), (std::pair{-2.25, 8.0}));
+}
+
+}  // namespace
+}  // namespace velk::img
