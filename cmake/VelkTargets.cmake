@@ -10,12 +10,12 @@ function(velk_export_folder_headers name)
   target_include_directories(${name} PUBLIC ${include_root})
 endfunction()
 
-# One static library per source folder, built from every .cpp in it (EXCLUDE drops files by
-# name), exporting that folder's headers only.
+# One static library per source folder, built from every .cpp in it and its sub-folders
+# (EXCLUDE drops files by their path in the folder), exporting that folder's headers only.
 # velk_add_library(<name> [EXCLUDE file...] [PUBLIC_LINK ...] [PRIVATE_LINK ...])
 function(velk_add_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;PUBLIC_LINK;PRIVATE_LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
