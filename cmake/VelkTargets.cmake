@@ -27,12 +27,14 @@ endfunction()
 
 # One GoogleTest executable per label of a test folder, from the files matching GLOB.
 # velk_add_test_suite(<name> GLOB <pattern> [EXCLUDE <regex>] LABEL <label> LINK ...
-#                     [ENVIRONMENT ...] [TIMEOUT s] [QT_MAIN | QT_WIDGETS_MAIN])
+#                     [ENVIRONMENT ...] [TIMEOUT s] [PROPERTIES name value ...]
+#                     [QT_MAIN | QT_WIDGETS_MAIN])
 # QT_MAIN runs the tests inside a QCoreApplication (tests/support/QtTestMain.cpp), for code that
 # needs Qt's event loop; QT_WIDGETS_MAIN inside a QApplication (tests/support/QtWidgetsTestMain.cpp),
-# for widgets. EXCLUDE drops the matching files from the GLOB.
+# for widgets. EXCLUDE drops the matching files from the GLOB. PROPERTIES are further test
+# properties of every test of the suite (a resource lock, a fixture it needs).
 function(velk_add_test_suite name)
-  cmake_parse_arguments(ARG "QT_MAIN;QT_WIDGETS_MAIN" "GLOB;EXCLUDE;LABEL;TIMEOUT" "LINK;ENVIRONMENT"
+  cmake_parse_arguments(ARG "QT_MAIN;QT_WIDGETS_MAIN" "GLOB;EXCLUDE;LABEL;TIMEOUT" "LINK;ENVIRONMENT;PROPERTIES"
                         ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_GLOB})
   if(ARG_EXCLUDE)
@@ -69,5 +71,6 @@ function(velk_add_test_suite name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}"
+               ${ARG_PROPERTIES})
 endfunction()
