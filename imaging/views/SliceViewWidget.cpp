@@ -1,18 +1,18 @@
 #include "imaging/views/SliceViewWidget.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
-
-#include <memory>
 
 namespace velk::img {
 
 SliceViewWidget::SliceViewWidget(const QString& name, QWidget* parent)
     : QWidget(parent), view_(new SliceView(this)) {
     setObjectName(name);
+    setMouseTracking(true);
     view_->setObjectName(name);
     view_->setGeometry(rect());
+    // The render window covers this widget from its origin, so positions are the same here.
+    view_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void SliceViewWidget::resizeEvent(QResizeEvent* event) {
@@ -20,39 +20,24 @@ void SliceViewWidget::resizeEvent(QResizeEvent* event) {
     view_->setGeometry(rect());
 }
 
-void SliceViewWidget::forward(QInputEvent* event) {
-    // The render window covers this widget from its origin, so positions carry over unchanged.
-    // It counts as taken when something on the render window (its interaction) took it.
-    std::unique_ptr<QEvent> copy(event->clone());
-    copy->setAccepted(true);
-    QCoreApplication::sendEvent(view_, copy.get());
-    event->setAccepted(copy->isAccepted());
-}
-
 void SliceViewWidget::mousePressEvent(QMouseEvent* event) {
-    forward(event);
-    if (event->isAccepted() && mouseGrabber() != this) {
-        grabMouse();
-    }
+    event->setAccepted(tools_.press(*event));
 }
 
 void SliceViewWidget::mouseMoveEvent(QMouseEvent* event) {
-    forward(event);
+    event->setAccepted(tools_.move(*event));
 }
 
 void SliceViewWidget::mouseReleaseEvent(QMouseEvent* event) {
-    forward(event);
-    if (event->buttons() == Qt::NoButton && mouseGrabber() == this) {
-        releaseMouse();
-    }
+    event->setAccepted(tools_.release(*event));
 }
 
 void SliceViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    forward(event);
+    event->setAccepted(tools_.doubleClick(*event));
 }
 
 void SliceViewWidget::wheelEvent(QWheelEvent* event) {
-    forward(event);
+    event->setAccepted(tools_.wheel(*event));
 }
 
 }  // namespace velk::img

@@ -2,18 +2,18 @@
 
 #include "imaging/core/SliceNavigator.h"
 #include "imaging/views/SliceView.h"
+#include "imaging/views/ToolStack.h"
 
 #include <QString>
 #include <QWidget>
 
-class QInputEvent;
-
 namespace velk::img {
 
 // The frame of one 2D view: its render window fills it exactly, and overlay children laid over
-// it are grabbed with it. Mouse input that an overlay ignores reaches this widget and is handed
-// to the render window; a press handed on holds the mouse until the last button is released,
-// so the drag reaches the render window even though the overlay would take its moves.
+// it are grabbed with it. All pointer input of the view arrives here and goes through the
+// view's tool stack: the render window and the overlays are transparent for the mouse, so
+// that the tools, not the widgets' stacking, decide who takes an event. What no tool consumes
+// goes on to this widget's parent. Moves arrive without a button held too, for hover.
 class SliceViewWidget : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +21,7 @@ public:
 
     SliceView* renderWindow() const { return view_; }
     SliceNavigator& sliceNavigationController() { return view_->renderer().navigator(); }
+    ToolStack& toolStack() { return tools_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -31,9 +32,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void forward(QInputEvent* event);
-
     SliceView* view_;
+    ToolStack tools_;
 };
 
 }  // namespace velk::img

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "imaging/core/LevelWindowManager.h"
+#include "imaging/views/CameraLink.h"
+#include "imaging/views/SliceViewWidget.h"
+#include "viewer/tools/ToolModeTable.h"
+
+namespace velk {
+
+// Gives a view the interaction scheme of a tool mode, at the bottom of its tool stack, with
+// pans and zooms going through cameras. The layers above it (the guide overlay, the measuring
+// tool, the window's own handling of the view) belong to whoever builds those, and stay.
+void SetUpToolStack(img::SliceViewWidget& view, ToolMode mode, img::CameraLink& cameras,
+                    img::LevelWindowManager& levelWindows);
+
+}  // namespace velk
