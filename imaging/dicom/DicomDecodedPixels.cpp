@@ -1,6 +1,8 @@
 #include "imaging/dicom/DicomDecodedPixels.h"
 
 #include "imaging/dicom/DicomCodecRegistry.h"
+#include "imaging/dicom/DicomCompression.h"
+#include "imaging/dicom/DicomPixelData.h"
 #include "imaging/dicom/DicomReadError.h"
 #include "imaging/dicom/Jpeg2000FrameDecoder.h"
 
@@ -8,19 +10,13 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcpixel.h>
-#include <dcmtk/dcmdata/dcpixseq.h>
-#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include <cstring>
+#include <limits>
 
 namespace velk::img {
 namespace {
-
-bool IsJpeg2000(E_TransferSyntax xfer) {
-    return xfer == EXS_JPEG2000LosslessOnly || xfer == EXS_JPEG2000 ||
-           xfer == EXS_JPEG2000MulticomponentLosslessOnly || xfer == EXS_JPEG2000Multicomponent;
-}
 
 void CheckSameImage(const DicomFileHeader& scanned, const DicomFileHeader& now) {
     const DicomPixelLayout& a = scanned.layout;
@@ -28,38 +24,6 @@ void CheckSameImage(const DicomFileHeader& scanned, const DicomFileHeader& now) 
     if (a.rows != b.rows || a.columns != b.columns || a.samplesPerPixel != b.samplesPerPixel ||
         a.bitsAllocated != b.bitsAllocated || scanned.numberOfFrames != now.numberOfFrames)
         throw DicomReadError(scanned.path, "the file changed while the series was read");
-}
-
-DcmPixelData& PixelDataOf(const std::string& path, DcmDataset& dataset) {
-    DcmElement* element = nullptr;
-    if (dataset.findAndGetElement(DCM_PixelData, element).bad() || element == nullptr ||
-        element->ident() != EVR_PixelData)
-        throw DicomReadError(path, "no pixel data");
-    return *static_cast<DcmPixelData*>(element);
-}
-
-// The fragments of each frame: all of them for a single frame, else one per frame.
-std::vector<std::vector<std::uint8_t>> FramesOf(const std::string& path, DcmPixelSequence& sequence,
-                                                int frames) {
-    const unsigned long items = sequence.card();
-    if (items < 2) throw DicomReadError(path, "encapsulated pixel data without fragments");
-    const unsigned long fragments = items - 1;
-    if (frames != 1 && fragments != static_cast<unsigned long>(frames))
-        throw DicomReadError(path, "unsupported fragment layout for a multi-frame image");
-    std::vector<std::vector<std::uint8_t>> code(static_cast<std::size_t>(frames));
-    for (unsigned long i = 1; i < items; ++i) {
-        DcmPixelItem* item = nullptr;
-        Uint8* bytes = nullptr;
-        if (sequence.getItem(item, i).bad() || item == nullptr)
-            throw DicomReadError(path, "unreadable pixel data fragment");
-        const Uint32 length = item->getLength();
-        if (length == 0) continue;
-        if (item->getUint8Array(bytes).bad() || bytes == nullptr)
-            throw DicomReadError(path, "unreadable pixel data fragment");
-        auto& target = code[frames == 1 ? 0 : i - 1];
-        target.insert(target.end(), bytes, bytes + length);
-    }
-    return code;
 }
 
 }  // namespace
@@ -77,7 +41,7 @@ DicomDecodedPixels::DicomDecodedPixels(const DicomFileHeader& scanned)
     frameCount_ = header.numberOfFrames;
 
     const E_TransferSyntax xfer = dataset.getOriginalXfer();
-    if (IsJpeg2000(xfer)) {
+    if (CompressionOf(xfer) == DicomCompression::Jpeg2000) {
         decodeJpeg2000(header);
         return;
     }
@@ -120,15 +84,13 @@ void DicomDecodedPixels::decodeNative(const DicomFileHeader& header, bool bigEnd
 
 void DicomDecodedPixels::decodeJpeg2000(const DicomFileHeader& header) {
     const std::string& path = header.path;
-    DcmPixelData& pixels = PixelDataOf(path, *file_->getDataset());
-    DcmPixelSequence* sequence = nullptr;
-    if (pixels
-            .getEncapsulatedRepresentation(file_->getDataset()->getOriginalXfer(), nullptr,
-                                           sequence)
-            .bad() ||
-        sequence == nullptr)
-        throw DicomReadError(path, "no encapsulated JPEG 2000 data");
-    for (const auto& code : FramesOf(path, *sequence, frameCount_)) {
+    DcmPixelSequence& sequence = PixelSequenceOf(path, *file_->getDataset());
+    const std::vector<FragmentRange> frames = FrameFragments(path, sequence, frameCount_);
+    if (frames.size() != static_cast<std::size_t>(frameCount_))
+        throw DicomReadError(path, "unsupported fragment layout for a multi-frame image");
+    for (const FragmentRange& fragments : frames) {
+        const std::vector<std::uint8_t> code =
+            ReadFrameBytes(path, sequence, fragments, std::numeric_limits<std::size_t>::max());
         Jpeg2000Frame frame = DecodeJpeg2000Frame(path, code, header.layout);
         if (!jpeg2000Frames_.empty() && frame.layout.bitsAllocated != layout_.bitsAllocated)
             throw DicomReadError(path, "JPEG 2000 frames of different precision");

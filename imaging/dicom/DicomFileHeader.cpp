@@ -1,5 +1,6 @@
 #include "imaging/dicom/DicomFileHeader.h"
 
+#include "imaging/dicom/CompressedFrameCheck.h"
 #include "imaging/dicom/DicomCodecRegistry.h"
 #include "imaging/dicom/DicomReadError.h"
 
@@ -115,9 +116,12 @@ DicomFileHeader ReadDicomFileHeader(const std::string& path) {
     if (status.bad()) throw DicomReadError(path, status.text());
     DcmDataset& dataset = *file.getDataset();
     DicomFileHeader header = ReadDicomFileHeader(path, dataset);
+    if (DcmXfer(dataset.getOriginalXfer()).isEncapsulated()) {
+        CheckCompressedFrames(header, dataset);
+        return header;
+    }
     DcmElement* pixels = nullptr;
-    if (!DcmXfer(dataset.getOriginalXfer()).isEncapsulated() &&
-        dataset.findAndGetElement(DCM_PixelData, pixels).good() && pixels != nullptr)
+    if (dataset.findAndGetElement(DCM_PixelData, pixels).good() && pixels != nullptr)
         header.nativePixelBytes = pixels->getLength();
     return header;
 }

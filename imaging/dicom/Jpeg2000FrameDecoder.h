@@ -1,8 +1,11 @@
 #pragma once
 
+#include "imaging/dicom/CodestreamHeader.h"
 #include "imaging/dicom/DicomPixelLayout.h"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,11 +17,13 @@ struct Jpeg2000Frame {
     DicomPixelLayout layout;
 };
 
-// Decodes one frame with GDCM's codec. GDCM asserts instead of failing on codestreams that do
-// not match the header it is given, so the codestream's own header is read and checked against
-// the DICOM header first; throws DicomReadError naming path when they disagree or decoding
-// fails.
-Jpeg2000Frame DecodeJpeg2000Frame(const std::string& path, const std::vector<std::uint8_t>& code,
+// The main header of a JPEG 2000 frame, raw codestream or JP2; nothing when OpenJPEG cannot
+// read it or its components differ in size, subsampling, precision or signedness.
+std::optional<CodestreamHeader> ReadJpeg2000Header(std::span<const std::uint8_t> code);
+
+// Decodes one frame with OpenJPEG once its main header matches the DICOM header; throws
+// DicomReadError naming path when they disagree or decoding fails.
+Jpeg2000Frame DecodeJpeg2000Frame(const std::string& path, std::span<const std::uint8_t> code,
                                   const DicomPixelLayout& header);
 
 }  // namespace velk::img
