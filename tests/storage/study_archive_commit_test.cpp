@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "StudyArchiveFixtures.h"
+#include "core/ExclusiveLockFile.h"
 #include "storage/ComputeArchiveInstanceSha256.h"
-#include "storage/ExclusiveLockFile.h"
 #include "storage/StudyArchiveSiblings.h"
 
 namespace velk {
