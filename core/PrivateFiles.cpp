@@ -1,13 +1,12 @@
 #include "core/PrivateFiles.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
+#include <optional>
 
+#include "core/TemporarySibling.h"
 #include "core/WriteAll.h"
 
 namespace velk {
@@ -36,27 +35,15 @@ bool CreatePrivateDirectories(const std::filesystem::path& dir, std::error_code&
 
 bool WritePrivateFileAtomically(const std::filesystem::path& path, std::string_view text,
                                 std::error_code& ec) {
-    ec.clear();
-    std::string temp = path.string() + ".tmp-XXXXXX";
-    // mkstemp creates the file 0600 whatever the umask.
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        ec.assign(errno, std::generic_category());
-        return false;
+    std::optional<TemporarySibling> temporary = TemporarySibling::Create(path, ec);
+    if (!temporary) return false;
+    int error = 0;
+    if (!WriteAll(temporary->fd(), text) || ::fsync(temporary->fd()) != 0) {
+        error = errno != 0 ? errno : EIO;
     }
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ec.assign(error != 0 ? error : EIO, std::generic_category());
-        ::unlink(temp.c_str());
+    if (error == 0) error = temporary->CloseAndRenameOver(path);
+    if (error != 0) {
+        ec.assign(error, std::generic_category());
         return false;
     }
     return true;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "storage/ExclusiveLockFile.h"
+#include "core/ExclusiveLockFile.h"
 
 namespace velk {
 

@@ -1,11 +1,18 @@
 #include "storage/StudyArchiveSiblings.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "storage/FlushToDisk.h"
+#include "storage/StudyArchiveManifest.h"
 
 namespace velk {
 
@@ -44,20 +51,39 @@ std::filesystem::path MakeUniqueSiblingPath(const std::filesystem::path& finalDi
     return finalDir.parent_path() / name;
 }
 
-void RemoveAbandonedStudyArchiveSiblings(const std::filesystem::path& finalDir) {
+void RecoverAbandonedStudyArchiveSiblings(const std::filesystem::path& finalDir,
+                                          const std::string& studyInstanceUID) {
     namespace fs = std::filesystem;
     const std::string finalName = finalDir.filename().string();
-    std::vector<fs::path> abandoned;
+    std::vector<fs::path> staged;
+    std::vector<fs::path> replaced;
     std::error_code ec;
     fs::directory_iterator it(finalDir.parent_path(), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (IsSiblingName(name, finalName, kStagingInfix) ||
-            IsSiblingName(name, finalName, kReplacedInfix)) {
-            abandoned.push_back(it->path());
-        }
+        if (IsSiblingName(name, finalName, kStagingInfix)) staged.push_back(it->path());
+        if (IsSiblingName(name, finalName, kReplacedInfix)) replaced.push_back(it->path());
     }
-    for (const fs::path& path : abandoned) fs::remove_all(path, ec);
+    for (const fs::path& path : staged) fs::remove_all(path, ec);
+    // A writer killed between moving the old archive aside and moving the new one in left no
+    // archive: the aside copy is then the study's only one and goes back unless it is damaged.
+    // While the final directory's state is unknown, no aside copy is touched.
+    struct stat info {};
+    const int finalError = ::lstat(finalDir.c_str(), &info) == 0 ? 0 : errno;
+    if (finalError != 0 && finalError != ENOENT) return;
+    bool finalMissing = finalError == ENOENT;
+    for (const fs::path& path : replaced) {
+        if (finalMissing &&
+            !LoadCompletedStudyArchive(path, studyInstanceUID, {}, std::nullopt).empty()) {
+            // Kept under its aside name when it cannot go back: it is still the only copy.
+            if (std::rename(path.c_str(), finalDir.c_str()) == 0) {
+                FlushToDisk(finalDir.parent_path());
+                finalMissing = false;
+            }
+            continue;
+        }
+        fs::remove_all(path, ec);
+    }
 }
 
 }  // namespace velk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace velk {
@@ -13,8 +14,11 @@ inline constexpr std::string_view kReplacedInfix = ".replaced-";
 std::filesystem::path MakeUniqueSiblingPath(const std::filesystem::path& finalDir,
                                             std::string_view infix);
 
-// Removes the staging and replaced siblings that a writer which ended abnormally left
-// behind. Only safe while the archive's lock is held: no live writer has any then.
-void RemoveAbandonedStudyArchiveSiblings(const std::filesystem::path& finalDir);
+// Tidies up after a writer that ended abnormally: when the final directory is missing, a
+// complete archive of the study that was moved aside is renamed back; every other staging and
+// replaced sibling is removed. Only safe while the archive's lock is held: no live writer has
+// any then.
+void RecoverAbandonedStudyArchiveSiblings(const std::filesystem::path& finalDir,
+                                          const std::string& studyInstanceUID);
 
 }  // namespace velk

@@ -1,5 +1,6 @@
 #include "storage/StudyArchiveTransaction.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "core/PrivateFiles.h"
+#include "storage/FlushToDisk.h"
 #include "storage/StudyArchiveManifest.h"
 #include "storage/StudyArchiveSiblings.h"
 
@@ -31,6 +33,54 @@ void RequireNonEmptyInstanceFiles(const std::filesystem::path& staging,
                                      file.string());
         }
     }
+}
+
+void FlushOrThrow(const std::filesystem::path& path) {
+    const int error = FlushToDisk(path);
+    if (error != 0) {
+        throw std::runtime_error("Cannot flush study archive to disk: " + path.string() + ": " +
+                                 SystemText(error));
+    }
+}
+
+// The instance files first, then the folder whose entries name them and the manifest, so the
+// rename that publishes the folder never publishes names without their bytes.
+void FlushStagedArchive(const std::filesystem::path& staging, const StudyArchiveRequest& request) {
+    for (const std::string& id : request.instanceIds) {
+        FlushOrThrow(StudyArchiveInstancePath(staging, id));
+    }
+    FlushOrThrow(staging);
+}
+
+// Renames staging to the final directory; on failure puts the aside copy, if any, back.
+void Promote(const std::filesystem::path& staging, const std::filesystem::path& finalDir,
+             const std::filesystem::path& aside) {
+    if (std::rename(staging.c_str(), finalDir.c_str()) != 0) {
+        const int error = errno;
+        if (!aside.empty()) std::rename(aside.c_str(), finalDir.c_str());
+        throw std::runtime_error("Cannot promote completed study archive: " + SystemText(error));
+    }
+}
+
+// Puts staging in the place of the existing final directory and returns where the previous
+// archive is now. The swap leaves no moment without an archive.
+std::filesystem::path ReplacePreviousArchive(const std::filesystem::path& staging,
+                                             const std::filesystem::path& finalDir) {
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, finalDir.c_str(), RENAME_EXCHANGE) == 0) {
+        return staging;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        throw std::runtime_error("Cannot promote completed study archive: " + SystemText(errno));
+    }
+    // A file system that cannot swap: the old archive moves aside first, since a directory is
+    // never renamed onto a non-empty one. After a kill between the two renames the next writer
+    // finds the aside copy and restores it.
+    const std::filesystem::path quarantine = MakeUniqueSiblingPath(finalDir, kReplacedInfix);
+    if (std::rename(finalDir.c_str(), quarantine.c_str()) != 0) {
+        throw std::runtime_error("Cannot quarantine previous study archive: " + SystemText(errno));
+    }
+    Promote(staging, finalDir, quarantine);
+    return quarantine;
 }
 
 }  // namespace
@@ -63,7 +113,7 @@ StudyArchiveTransaction StudyArchiveTransaction::Begin(std::filesystem::path fin
     lockFile += ".lock";
     tx.lock_ = std::make_unique<StudyArchiveLock>(std::move(lockFile), lockTimeoutMs);
     // From here on an exception destroys tx, which releases the lock again.
-    RemoveAbandonedStudyArchiveSiblings(finalDir);
+    RecoverAbandonedStudyArchiveSiblings(finalDir, tx.request_.studyInstanceUID);
     const std::filesystem::path staging = MakeUniqueSiblingPath(finalDir, kStagingInfix);
     if (::mkdir(staging.c_str(), 0700) != 0) {
         throw std::runtime_error("Cannot create study archive staging directory: " +
@@ -78,21 +128,21 @@ void StudyArchiveTransaction::Commit() {
     if (committed_) throw std::logic_error("Study archive transaction is already committed");
     RequireNonEmptyInstanceFiles(stagingDirectory_, request_);
     WriteStudyArchiveManifest(stagingDirectory_, request_);
-    const fs::path quarantine = MakeUniqueSiblingPath(finalDirectory_, kReplacedInfix);
-    // A directory is never renamed onto a non-empty one, so the old archive moves aside first.
-    const bool hadPrevious = fs::exists(finalDirectory_);
-    if (hadPrevious && std::rename(finalDirectory_.c_str(), quarantine.c_str()) != 0) {
-        throw std::runtime_error("Cannot quarantine previous study archive: " + SystemText(errno));
-    }
-    if (std::rename(stagingDirectory_.c_str(), finalDirectory_.c_str()) != 0) {
-        const int error = errno;
-        if (hadPrevious) std::rename(quarantine.c_str(), finalDirectory_.c_str());
-        throw std::runtime_error("Cannot promote completed study archive: " + SystemText(error));
+    FlushStagedArchive(stagingDirectory_, request_);
+    fs::path previous;  // where the old archive is now; empty when there was none
+    if (fs::exists(finalDirectory_)) {
+        previous = ReplacePreviousArchive(stagingDirectory_, finalDirectory_);
+    } else {
+        Promote(stagingDirectory_, finalDirectory_, {});
     }
     committed_ = true;
-    if (hadPrevious) {
+    // The renames reach the disk before the old archive's removal can. A failed flush is not
+    // reported: the archive is in place, and should the rename be lost after all, the old
+    // archive, or its aside copy, is there whole.
+    FlushToDisk(finalDirectory_.parent_path());
+    if (!previous.empty()) {
         std::error_code ec;
-        fs::remove_all(quarantine, ec);
+        fs::remove_all(previous, ec);
     }
     lock_.reset();
 }

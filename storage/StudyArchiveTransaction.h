@@ -10,8 +10,9 @@
 namespace velk {
 
 // The one way to write an archive: holds the archive's lock, offers an empty staging
-// directory for the instance files, and on commit verifies them, writes the manifest and
-// swaps the staging directory in. Destroyed uncommitted, it removes the staging directory.
+// directory for the instance files, and on commit verifies them, writes the manifest, flushes
+// it all to disk and swaps the staging directory in. Destroyed uncommitted, it removes the
+// staging directory.
 class StudyArchiveTransaction {
 public:
     static StudyArchiveTransaction Begin(std::filesystem::path finalDirectory,

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "storage/ExclusiveLockFile.h"
+#include "core/ExclusiveLockFile.h"
 
 namespace velk {
 

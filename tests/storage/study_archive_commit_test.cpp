@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+
+#include "FileSystemFixtures.h"
+#include "NoRenameExchange.h"
 #include "StudyArchiveFixtures.h"
+#include "core/ExclusiveLockFile.h"
 #include "storage/ComputeArchiveInstanceSha256.h"
-#include "storage/ExclusiveLockFile.h"
 #include "storage/StudyArchiveSiblings.h"
 
 namespace velk {
@@ -204,34 +210,69 @@ TEST_F(StudyArchiveCommitTest, PromotionFailureLeavesNoArchive) {
                     StrEq("Cannot promote completed study archive: Not a directory")));
 }
 
-// Sibling names grow by the clock's digits and the count: a final name that leaves the
-// staging name exactly at the 255-byte limit makes the longer quarantine name too long.
-TEST_F(StudyArchiveCommitTest, QuarantineFailureKeepsThePreviousArchive) {
-    fs::create_directories(dir_ / "probe");
-    const std::string probe = MakeUniqueSiblingPath(dir_ / "probe" / "x", kStagingInfix)
-                                  .filename()
-                                  .string();  // x.staging-<ns>-<n>
-    const std::size_t dash = probe.rfind('-');
-    const std::size_t clockDigits = dash - (1 + kStagingInfix.size());
-    const std::uint64_t nextCount = std::stoull(probe.substr(dash + 1)) + 1;
-    const std::size_t finalLength =
-        255 - kStagingInfix.size() - clockDigits - 1 - std::to_string(nextCount).size();
-    const fs::path finalDir = dir_ / std::string(finalLength, 'f');
-    fs::create_directories(finalDir);
-    test::WriteFileText(finalDir / "previous.dcm", "previous");
-
+TEST_F(StudyArchiveCommitTest, ASwapThatFailsKeepsThePreviousArchive) {
+    test::CommitArchive(Final(), {"1.2", "1.2.3", {"kept"}});
+    test::ImmutableFile pinned(
+        Final());  // the final directory can then be neither moved nor swapped
+    if (!pinned.ok()) GTEST_SKIP() << "the file system refuses the immutable flag";
     fs::path staging;
     {
-        auto tx = StudyArchiveTransaction::Begin(finalDir, test::AbcHelloRequest(), 0);
+        auto tx = StudyArchiveTransaction::Begin(Final(), test::AbcHelloRequest(), 0);
         staging = tx.StagingDirectory();
-        ASSERT_EQ(staging.filename().string().size(), 255u);
         test::WriteInstances(staging, test::AbcHelloRequest());
         EXPECT_THAT([&] { tx.Commit(); },
                     ThrowsMessage<std::runtime_error>(
-                        StrEq("Cannot quarantine previous study archive: File name too long")));
+                        StrEq("Cannot promote completed study archive: Operation not permitted")));
     }
     EXPECT_FALSE(fs::exists(staging));
-    EXPECT_EQ(test::ReadFileText(finalDir / "previous.dcm"), "previous");
+    EXPECT_EQ(test::ReadFileText(Final() / "kept.dcm"), "abc");
+}
+
+TEST_F(StudyArchiveCommitTest, WithoutTheSwapTheOldArchiveMovesAsideAndIsRemoved) {
+    test::CommitArchive(Final(), {"1.2", "1.2.3", {"old"}});
+    test::ExpectInChildWithoutRenameExchange([&] {
+        errno = 0;
+        EXPECT_NE(
+            ::renameat2(AT_FDCWD, Final().c_str(), AT_FDCWD, Final().c_str(), RENAME_EXCHANGE), 0);
+        EXPECT_EQ(errno, EINVAL);
+        test::CommitArchive(Final(), {"1.2", "1.2.4", {"new"}});
+        EXPECT_EQ(
+            test::DirectoryNames(Final()),
+            (std::map<std::string, bool>{{"archive-manifest.json", false}, {"new.dcm", false}}));
+        EXPECT_EQ(test::DirectoryNames(Parent()).size(), 2u);  // no replaced sibling is left
+    });
+}
+
+// Sibling names grow by the clock's digits and the count: a final name that leaves the
+// staging name exactly at the 255-byte limit makes the longer quarantine name too long.
+TEST_F(StudyArchiveCommitTest, WithoutTheSwapAQuarantineFailureKeepsThePreviousArchive) {
+    test::ExpectInChildWithoutRenameExchange([&] {
+        fs::create_directories(dir_ / "probe");
+        const std::string probe = MakeUniqueSiblingPath(dir_ / "probe" / "x", kStagingInfix)
+                                      .filename()
+                                      .string();  // x.staging-<ns>-<n>
+        const std::size_t dash = probe.rfind('-');
+        const std::size_t clockDigits = dash - (1 + kStagingInfix.size());
+        const std::uint64_t nextCount = std::stoull(probe.substr(dash + 1)) + 1;
+        const std::size_t finalLength =
+            255 - kStagingInfix.size() - clockDigits - 1 - std::to_string(nextCount).size();
+        const fs::path finalDir = dir_ / std::string(finalLength, 'f');
+        fs::create_directories(finalDir);
+        test::WriteFileText(finalDir / "previous.dcm", "previous");
+
+        fs::path staging;
+        {
+            auto tx = StudyArchiveTransaction::Begin(finalDir, test::AbcHelloRequest(), 0);
+            staging = tx.StagingDirectory();
+            ASSERT_EQ(staging.filename().string().size(), 255u);
+            test::WriteInstances(staging, test::AbcHelloRequest());
+            EXPECT_THAT([&] { tx.Commit(); },
+                        ThrowsMessage<std::runtime_error>(
+                            StrEq("Cannot quarantine previous study archive: File name too long")));
+        }
+        EXPECT_FALSE(fs::exists(staging));
+        EXPECT_EQ(test::ReadFileText(finalDir / "previous.dcm"), "previous");
+    });
 }
 
 TEST_F(StudyArchiveCommitTest, BeginFailuresThrowTheirTexts) {

@@ -138,5 +138,44 @@ TEST_F(StudyArchiveLockTest, LeftoversOfACrashedRunAreRemovedOnceTheLockIsHeld) 
                                                   {"other.staging-1-2", true}}));
 }
 
+// A commit killed between moving the old archive aside and moving the new one in leaves the
+// study's only copy under its quarantine name; the next writer puts it back when it verifies.
+TEST_F(StudyArchiveLockTest, AnArchiveLeftAsideIsRestoredWhenNoArchiveIsInPlace) {
+    struct Case {
+        const char* name;
+        const char* asideStudy;     // the Study Instance UID of the archive left aside
+        bool damaged;               // one of its files no longer matches the manifest
+        bool finalPresent;          // a newer archive is in place already
+        const char* expectedFinal;  // the instance file that the final directory then holds
+    };
+    const Case cases[] = {
+        {"complete", "1.2.840.1", false, false, "aside.dcm"},
+        {"damaged", "1.2.840.1", true, false, nullptr},
+        {"another study", "9.9", false, false, nullptr},
+        {"final in place", "1.2.840.1", false, true, "current.dcm"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const fs::path finalDir = dir / "study" / "dicom";
+        const fs::path aside = dir / "study" / "dicom.replaced-77-3";
+        test::CommitArchive(dir / "source", {c.asideStudy, "1.2.3", {"aside"}});
+        fs::create_directories(finalDir.parent_path());
+        fs::rename(dir / "source", aside);
+        if (c.damaged) test::WriteFileText(aside / "aside.dcm", "abC");
+        if (c.finalPresent) test::CommitArchive(finalDir, {"1.2.840.1", "1.2.3", {"current"}});
+
+        { auto tx = StudyArchiveTransaction::Begin(finalDir, test::AbcHelloRequest(), 0); }
+        EXPECT_FALSE(fs::exists(aside)) << c.name;
+        if (c.expectedFinal == nullptr) {
+            EXPECT_FALSE(fs::exists(finalDir)) << c.name;
+            continue;
+        }
+        const std::string kept = fs::path(c.expectedFinal).stem().string();
+        EXPECT_EQ(FindReusableStudyArchive(finalDir, {"1.2.840.1", "1.2.3", {kept}}).size(), 1u)
+            << c.name;
+        EXPECT_EQ(test::DirectoryNames(finalDir.parent_path()).size(), 2u) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace velk

@@ -1,4 +1,4 @@
-#include "storage/ExclusiveLockFile.h"
+#include "core/ExclusiveLockFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
