@@ -85,7 +85,8 @@ TEST_F(VolumeCacheLoadTest, ACachedStudyComesBackAsTheImageOfThePhantom) {
 
 TEST_F(VolumeCacheLoadTest, TheDecisionIsLoggedWithoutComponentAndTheConversionUnderItsOwnId) {
     WriteCache();
-    ASSERT_EQ(Load().outcome.action, CacheLoadAction::Loaded);
+    const VolumeCacheLoad load = Load();
+    ASSERT_EQ(load.outcome.action, CacheLoadAction::Loaded);
     const auto decided = LinesWith("Cache load succeeded");
     ASSERT_EQ(decided.size(), 1u);
     EXPECT_EQ(decided[0]["component"], "");
@@ -98,6 +99,8 @@ TEST_F(VolumeCacheLoadTest, TheDecisionIsLoggedWithoutComponentAndTheConversionU
     EXPECT_EQ(read[0]["component"], "VolumeCacheReader");
     EXPECT_FALSE(converted[0]["correlationId"].get<std::string>().empty());
     EXPECT_NE(read[0]["correlationId"], converted[0]["correlationId"]);
+    // The display goes on under the conversion's id.
+    EXPECT_EQ(converted[0]["correlationId"], load.correlationId);
 }
 
 TEST_F(VolumeCacheLoadTest, AStudyMissingFromTheCacheFallsBackToThePacs) {

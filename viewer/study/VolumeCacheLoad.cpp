@@ -36,7 +36,8 @@ VolumeCacheLoad ReadAndConvert(const QString& cacheRoot, const QString& storageS
     if (auto* volume = std::get_if<VELKVolumeData>(&result)) {
         load.studyInstanceUID = volume->studyInstanceUID;
         load.dimensions = volume->dimensions;
-        const ScopedCorrelationId correlation(NewLoadCorrelationId());
+        load.correlationId = NewLoadCorrelationId();
+        const ScopedCorrelationId correlation(load.correlationId);
         load.image = ToMitkImage(std::move(*volume));
     }
     return load;

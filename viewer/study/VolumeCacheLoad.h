@@ -19,6 +19,8 @@ struct VolumeCacheLoad {
     img::ImagePtr image;
     std::string studyInstanceUID;
     std::array<std::int32_t, 3> dimensions{};
+    // The load correlation id the conversion logged under; the display goes on with it.
+    std::string correlationId;
 };
 
 // The cache root's study directory (cache root / storage scope / StudyInstanceUID) read with

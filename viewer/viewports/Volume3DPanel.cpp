@@ -87,6 +87,8 @@ QWidget* Volume3DPanel::buildHeader() {
     headerLabel_ = new QLabel(kNoStudyText, header);
     headerLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     headerLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The study line is long; it is cut rather than widen the panel's column of the grid.
+    headerLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerLabel_->setStyleSheet("QLabel { color: #B9D3EC; font-size: 11px; }");
     titleRow->addWidget(headerLabel_, 1);
     rows->addLayout(titleRow);
@@ -150,6 +152,10 @@ void Volume3DPanel::showNoStudy() {
     resetButton_->setEnabled(false);
     transferFunctionBox_->setEnabled(false);
     blendModeBox_->setEnabled(false);
+    showIdleTexts();
+}
+
+void Volume3DPanel::showIdleTexts() {
     headerLabel_->setText(kNoStudyText);
     headerLabel_->setToolTip(QString());
     infoLabel_->setText(idleInfoText());

@@ -40,6 +40,8 @@ public:
 
     // No study: controls off and disabled (signals blocked), the idle texts.
     void showNoStudy();
+    // The header and status lines of a panel without a study.
+    void showIdleTexts();
     // What the status line reads while no study is shown.
     QString idleInfoText() const;
 
