@@ -11,7 +11,7 @@
 #include "viewer/study/StudyLoadGuard.h"
 #include "viewer/study/VolumeCacheLoad.h"
 #include "viewer/tools/ToolModeTable.h"
-#include "viewer/viewports/ViewMode.h"
+#include "viewer/chrome/ViewMode.h"
 #include "viewer/viewports/ViewingState.h"
 #include "viewer/viewports/ViewportLayout.h"
 

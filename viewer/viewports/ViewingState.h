@@ -2,7 +2,7 @@
 
 #include "imaging/core/LevelWindow.h"
 #include "viewer/tools/ToolModeTable.h"
-#include "viewer/viewports/ViewMode.h"
+#include "viewer/chrome/ViewMode.h"
 #include "viewer/viewports/ViewportLayoutState.h"
 
 namespace velk {

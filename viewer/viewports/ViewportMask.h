@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/viewports/ViewMode.h"
+#include "viewer/chrome/ViewMode.h"
 
 namespace velk {
 
