@@ -3,6 +3,7 @@
 #include "imaging/core/DataNode.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/LevelWindow.h"
+#include "viewer/chrome/ViewMode.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/mpr/MprState.h"
 #include "viewer/mpr/ViewCoordinator.h"
@@ -11,7 +12,6 @@
 #include "viewer/study/StudyLoadGuard.h"
 #include "viewer/study/VolumeCacheLoad.h"
 #include "viewer/tools/ToolModeTable.h"
-#include "viewer/chrome/ViewMode.h"
 #include "viewer/viewports/ViewingState.h"
 #include "viewer/viewports/ViewportLayout.h"
 
@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <memory>
 
-class QAction;
 class QCloseEvent;
 class QFileSystemWatcher;
 class QGridLayout;
@@ -30,8 +29,13 @@ class QTimer;
 
 namespace velk {
 
+class HeaderBar;
+class LoadingOverlay;
 class PrivateSessionFolder;
+class StudyBrowserWidget;
+class ToolRail;
 class VelkApiClient;
+class ViewerHeader;
 class ViewportSet;
 
 namespace img {
@@ -93,14 +97,17 @@ private slots:
 private:
     using Ticket = StudyLoadGuard::Ticket;
 
-    // Construction (MainWindow.cpp, MainWindowViewerArea.cpp).
+    // Construction (MainWindow.cpp, MainWindowViewerArea.cpp, MainWindowHeaderBar.cpp).
     void readSourcePreference();
     void buildViewerArea();
+    QWidget* buildViewerColumn();
+    void connectToolRail();
     void buildHeaderBar();
     void buildViewports();
     void installWindowShortcuts();
 
     // The shell around the viewer (MainWindowShell.cpp).
+    void updateLoadingOverlay(const QString& detail, int done, int total);
     void signOut();
     void promptRecoverSession();
     void flushTelemetry();
@@ -176,10 +183,12 @@ private:
     img::DataNodePtr imageNode_;
 
     // Shell widgets.
+    StudyBrowserWidget* studyBrowser_ = nullptr;
+    HeaderBar* headerBar_ = nullptr;
+    ViewerHeader* viewerHeader_ = nullptr;
+    LoadingOverlay* loadingOverlay_ = nullptr;
+    ToolRail* toolRail_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QAction* retryAction_ = nullptr;
-    QAction* wordReportAction_ = nullptr;
-    QAction* diagnosticsAction_ = nullptr;
 
     // Reading tools' plumbing.
     QFileSystemWatcher* wordFileWatcher_ = nullptr;

@@ -1,12 +1,15 @@
 #include "workstation/MainWindow.h"
 
+#include "viewer/chrome/ToolRail.h"
 #include "viewer/viewports/MprViewProperties.h"
 #include "viewer/viewports/ViewportGridLayout.h"
 #include "viewer/viewports/ViewportGridSpec.h"
 #include "viewer/viewports/ViewportSet.h"
 
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTimer>
+#include <QToolButton>
 
 namespace velk {
 
@@ -45,7 +48,14 @@ void MainWindow::toggleMaximisedViewport(MprPlane plane) {
                                           .arg(QString::fromUtf8(MprViewPropertiesOf(plane).name)));
 }
 
-void MainWindow::syncLayoutButtons() {}
+void MainWindow::syncLayoutButtons() {
+    if (toolRail_ == nullptr) return;
+    const std::array<QToolButton*, 4>& buttons = toolRail_->controls().layouts;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const QSignalBlocker blocker(buttons[i]);
+        buttons[i]->setChecked(static_cast<int>(viewing_.layout.layout) == static_cast<int>(i));
+    }
+}
 
 void MainWindow::configureViewportsForStudyMode() {
     switch (viewing_.viewMode) {

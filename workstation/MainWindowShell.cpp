@@ -3,6 +3,7 @@
 #include "api/VelkApiClient.h"
 #include "core/Logger.h"
 #include "core/TelemetryEmitter.h"
+#include "viewer/chrome/LoadingOverlay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,10 @@
 #include <QMessageBox>
 
 namespace velk {
+
+void MainWindow::updateLoadingOverlay(const QString& detail, int done, int total) {
+    loadingOverlay_->showProgress(detail, done, total);
+}
 
 void MainWindow::signOut() {
     client_->PostViewerAudit(QStringLiteral("SESSION_END"));

@@ -1,8 +1,11 @@
 #include "workstation/MainWindow.h"
 
 #include "api/VelkApiClient.h"
+#include "app/StudyBrowserWidget.h"
 #include "core/Logger.h"
 #include "imaging/volume3d/VolumeView3D.h"
+#include "viewer/chrome/HeaderBar.h"
+#include "viewer/chrome/LoadingOverlay.h"
 #include "viewer/viewports/ViewportSet.h"
 #include "viewer/viewports/Volume3DPanel.h"
 
@@ -36,7 +39,7 @@ void MainWindow::openStudy(const QString& orthancId, const QString& studyUID,
     closeStudy();
     load_.renewCancelFlag();
     study_ = {orthancId, studyUID, patientName, modality, studyDate, {}, {}};
-    wordReportAction_->setEnabled(!studyUID.trimmed().isEmpty());
+    headerBar_->reportInWordAction()->setEnabled(!studyUID.trimmed().isEmpty());
     const Ticket ticket = load_.guard.IssueTicket(orthancId.toStdString(), studyUID.toStdString());
     setBusy(true, QStringLiteral("Checking volume cache\u2026"));
     PostStudyOpenInBackground(client_, studyUID);
@@ -52,10 +55,10 @@ void MainWindow::closeStudy() {
     saveHangingProtocol();
     resetViewerState();
     study_.clear();
-    wordReportAction_->setEnabled(false);
+    headerBar_->reportInWordAction()->setEnabled(false);
     setViewMode(ViewMode::None, QString());
-    retryAction_->setEnabled(false);
-    retryAction_->setVisible(false);
+    headerBar_->retryFromPacsAction()->setEnabled(false);
+    headerBar_->retryFromPacsAction()->setVisible(false);
     rendering_->requestUpdateAll();
     Logger::Instance().Info("MainWindow", "Study closed");
 }
@@ -67,9 +70,9 @@ void MainWindow::cancelStudyLoading() {
     setBusy(false, QString());
     resetViewerState();
     study_.clear();
-    wordReportAction_->setEnabled(false);
+    headerBar_->reportInWordAction()->setEnabled(false);
     setViewMode(ViewMode::None, QString());
-    retryAction_->setVisible(false);
+    headerBar_->retryFromPacsAction()->setVisible(false);
     statusLabel_->setText(QStringLiteral("Study loading cancelled"));
 }
 
@@ -88,10 +91,15 @@ bool MainWindow::isLoadTicketCurrent(const Ticket& ticket) const {
 }
 
 void MainWindow::setBusy(bool busy, const QString& message) {
-    if (statusLabel_ != nullptr) statusLabel_->setText(busy ? message : QStringLiteral("Ready"));
-    if (retryAction_ != nullptr) {
-        retryAction_->setEnabled(false);
-        if (busy) retryAction_->setVisible(false);
+    statusLabel_->setText(busy ? message : QStringLiteral("Ready"));
+    studyBrowser_->setEnabled(!busy);
+    QAction* retry = headerBar_->retryFromPacsAction();
+    retry->setEnabled(false);
+    if (busy) retry->setVisible(false);
+    loadingOverlay_->setVisible(busy);
+    if (busy) {
+        updateLoadingOverlay(
+            message.trimmed().isEmpty() ? QStringLiteral("Preparing study") : message, -1, -1);
     }
     for (const MprPlane plane : kMprPlanes) viewports_->view(plane).setEnabled(!busy);
     if (QWidget* volumeView = viewports_->volumePanel().view()) volumeView->setEnabled(!busy);
@@ -100,8 +108,8 @@ void MainWindow::setBusy(bool busy, const QString& message) {
 void MainWindow::showLoadFailure(const QString& message, bool retryable) {
     setBusy(false, QString());
     statusLabel_->setText(QStringLiteral("Load failed \u2014 ") + message);
-    retryAction_->setEnabled(retryable);
-    retryAction_->setVisible(retryable);
+    headerBar_->retryFromPacsAction()->setEnabled(retryable);
+    headerBar_->retryFromPacsAction()->setVisible(retryable);
     load_.failedBeyondRetry = !retryable;
     if (retryable) return;
     QMessageBox::critical(this, QStringLiteral("Load Error"),

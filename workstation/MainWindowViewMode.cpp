@@ -2,6 +2,7 @@
 
 #include "imaging/views/LevelWindowSlider.h"
 #include "imaging/volume3d/VolumeView3D.h"
+#include "viewer/chrome/ChromeViewMode.h"
 #include "viewer/viewports/ViewportSet.h"
 
 #include <QPushButton>
@@ -28,9 +29,21 @@ private:
 
 }  // namespace
 
-void MainWindow::setViewMode(ViewMode mode, const QString&) {
+void MainWindow::setViewMode(ViewMode mode, const QString& note) {
     viewing_.viewMode = mode;
     const RestoringGuard restoring(viewing_.restoringViewState);
+    ChromeViewModeInput chrome;
+    chrome.study = {study_.patientName, study_.studyInstanceUID, study_.modality, study_.studyDate};
+    chrome.note = note;
+    chrome.guideLinesShown = viewing_.guideLinesVisible;
+    chrome.thickSlabOn = mpr_.slabEnabled();
+    chrome.inverted = viewing_.invertTones;
+    chrome.panoramicUpright = viewing_.panoramicUpright;
+    // The header bar comes after the viewer area, whose build ends in None: the chrome is
+    // in that state already then.
+    if (headerBar_ != nullptr) {
+        ApplyViewModeToChrome(mode, chrome, {headerBar_, viewerHeader_, toolRail_});
+    }
     Volume3DPanel& panel = viewports_->volumePanel();
     switch (mode) {
         case ViewMode::Mpr: {
@@ -48,6 +61,7 @@ void MainWindow::setViewMode(ViewMode mode, const QString&) {
             break;
         }
         case ViewMode::TwoD:
+            syncFlipButtons();
             viewing_.toolMode = ToolMode::WindowLevel;
             viewing_.rotateMode = false;
             applyInteractionScheme();

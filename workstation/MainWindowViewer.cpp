@@ -6,10 +6,14 @@
 #include "imaging/views/RenderingManager.h"
 #include "imaging/volume3d/VolumeRenderScene.h"
 #include "imaging/volume3d/VolumeView3D.h"
+#include "viewer/chrome/ToolRail.h"
 #include "viewer/tools/ToolStackSetup.h"
 #include "viewer/viewports/ViewportSet.h"
 
 #include <QLabel>
+#include <QToolButton>
+
+#include <utility>
 
 #include <vtkCamera.h>
 #include <vtkRenderer.h>
@@ -56,6 +60,21 @@ void MainWindow::applyImageLookupTable() {
 void MainWindow::setToolMode(ToolMode mode) {
     viewing_.toolMode = mode;
     viewing_.rotateMode = mode == ToolMode::Rotate;
+    const ToolRailControls& rail = toolRail_->controls();
+    const std::pair<QToolButton*, ToolMode> tools[] = {
+        {rail.windowLevel, ToolMode::WindowLevel},
+        {rail.pan, ToolMode::Pan},
+        {rail.scroll, ToolMode::Scroll},
+        {rail.zoom, ToolMode::Zoom},
+        {rail.mprRotate, ToolMode::Rotate},
+        {rail.length, ToolMode::Length},
+        {rail.angle, ToolMode::Angle},
+        {rail.probe, ToolMode::Probe},
+        {rail.boxRoi, ToolMode::RectangleRoi},
+        {rail.ovalRoi, ToolMode::EllipseRoi},
+    };
+    for (const auto& [button, buttonMode] : tools) button->setChecked(buttonMode == mode);
+    rail.mprLines->setChecked(viewing_.guideLinesVisible);
     applyInteractionScheme();
     updateViewportCursors();
     refreshGuideOverlays();

@@ -1,8 +1,13 @@
 #include "workstation/MainWindow.h"
 
+#include "app/StudyBrowserWidget.h"
 #include "imaging/core/DataStorage.h"
 #include "imaging/views/LevelWindowSlider.h"
 #include "imaging/views/RenderingManager.h"
+#include "viewer/chrome/HeaderBar.h"
+#include "viewer/chrome/LoadingOverlay.h"
+#include "viewer/chrome/ToolRail.h"
+#include "viewer/chrome/ViewerHeader.h"
 #include "viewer/viewports/OpenGlAvailability.h"
 #include "viewer/viewports/ViewportSet.h"
 
@@ -10,15 +15,24 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
-#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace velk {
 
 void MainWindow::buildViewerArea() {
-    // The slider's level-window manager serves the views' level-window drags too.
+    studyBrowser_ = new StudyBrowserWidget(client_, this);
+    studyBrowser_->setMinimumWidth(270);
+    studyBrowser_->setMaximumWidth(380);
+    connect(studyBrowser_, &StudyBrowserWidget::studyDoubleClicked, this,
+            &MainWindow::onStudyDoubleClicked);
+
+    // Before the views: its level-window manager also serves their level-window drags.
     levelWindowSlider_ = new img::LevelWindowSlider(*dataStorage_, this);
     levelWindowSlider_->hide();
     img::LevelWindowManager& levelWindows = levelWindowSlider_->levelWindowManager();
@@ -36,23 +50,66 @@ void MainWindow::buildViewerArea() {
     for (QWidget* viewport : viewports_->slotWidgets()) viewport->setParent(viewportGridHost_);
     applyViewportLayout(ViewportLayout::Quad, ViewportSlot::Axial);
 
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("workspaceSplitter"));
+    splitter->setHandleWidth(6);
+    splitter->addWidget(studyBrowser_);
+    splitter->addWidget(buildViewerColumn());
+    splitter->setChildrenCollapsible(false);
+    splitter->setSizes({330, 950});
+    setCentralWidget(splitter);
+
+    setViewMode(ViewMode::None, QString());
+}
+
+QWidget* MainWindow::buildViewerColumn() {
     auto* viewerColumn = new QWidget(this);
     auto* column = new QVBoxLayout(viewerColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    viewerHeader_ = new ViewerHeader(viewerColumn);
+    column->addWidget(viewerHeader_);
+    loadingOverlay_ = new LoadingOverlay(viewerColumn);
+    column->insertWidget(1, loadingOverlay_);
+    connect(loadingOverlay_->cancelButton(), &QPushButton::clicked, this,
+            &MainWindow::cancelStudyLoading);
+
+    toolRail_ = new ToolRail(viewerColumn);
+    connectToolRail();
     auto* workRow = new QHBoxLayout();
     workRow->addWidget(viewportGridHost_, 1);
     workRow->addWidget(levelWindowSlider_, 0);
+    workRow->addWidget(toolRail_, 0);
     column->addLayout(workRow);
+    return viewerColumn;
+}
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("workspaceSplitter"));
-    splitter->setHandleWidth(6);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(viewerColumn);
-    setCentralWidget(splitter);
-
-    setViewMode(ViewMode::None, QString());
+void MainWindow::connectToolRail() {
+    const ToolRailControls& rail = toolRail_->controls();
+    const std::pair<QToolButton*, ToolMode> tools[] = {
+        {rail.windowLevel, ToolMode::WindowLevel},
+        {rail.scroll, ToolMode::Scroll},
+        {rail.pan, ToolMode::Pan},
+        {rail.zoom, ToolMode::Zoom},
+        {rail.length, ToolMode::Length},
+        {rail.angle, ToolMode::Angle},
+        {rail.probe, ToolMode::Probe},
+        {rail.boxRoi, ToolMode::RectangleRoi},
+        {rail.ovalRoi, ToolMode::EllipseRoi},
+    };
+    for (const auto& [button, mode] : tools) {
+        connect(button, &QToolButton::clicked, this, [this, mode = mode] { setToolMode(mode); });
+    }
+    for (const MprPlane plane : kMprPlanes) {
+        connect(rail.planes[MprPlaneIndex(plane)], &QToolButton::clicked, this,
+                [this, plane] { setActivePlane(plane); });
+    }
+    const ViewportLayout layouts[] = {ViewportLayout::Quad, ViewportLayout::Single,
+                                      ViewportLayout::SideBySide, ViewportLayout::PrimaryPlusThree};
+    for (std::size_t i = 0; i < rail.layouts.size(); ++i) {
+        connect(rail.layouts[i], &QToolButton::clicked, this,
+                [this, layout = layouts[i]] { setLayout(layout); });
+    }
 }
 
 void MainWindow::buildViewports() {
@@ -70,31 +127,6 @@ void MainWindow::buildViewports() {
     refreshGuideOverlays();
 }
 
-void MainWindow::buildHeaderBar() {
-    auto* toolBar = addToolBar(QStringLiteral("Main"));
-    toolBar->setMovable(false);
-    retryAction_ = toolBar->addAction(QStringLiteral("Retry from PACS"));
-    retryAction_->setToolTip(
-        QStringLiteral("Retry loading the current study through the secure Velk gateway."));
-    retryAction_->setEnabled(false);
-    retryAction_->setVisible(false);
-    connect(retryAction_, &QAction::triggered, this, &MainWindow::onRetryFromOrthanc);
-
-    wordReportAction_ = toolBar->addAction(QStringLiteral("Report in Word"));
-    wordReportAction_->setEnabled(false);
-    connect(wordReportAction_, &QAction::triggered, this, &MainWindow::onOpenWordReport);
-
-    diagnosticsAction_ = toolBar->addAction(QStringLiteral("Diagnostics"));
-    diagnosticsAction_->setCheckable(true);
-    diagnosticsAction_->setVisible(false);
-    connect(diagnosticsAction_, &QAction::toggled, this, &MainWindow::onShowDiagnostics);
-
-    QAction* settings = toolBar->addAction(QStringLiteral("Settings"));
-    connect(settings, &QAction::triggered, this, &MainWindow::onSettingsRequested);
-    QAction* signOutAction = toolBar->addAction(QStringLiteral("Sign out"));
-    connect(signOutAction, &QAction::triggered, this, &MainWindow::signOut);
-}
-
 void MainWindow::installWindowShortcuts() {
     const auto shortcut = [this](const QKeySequence& keys, auto handler) {
         auto* made = new QShortcut(keys, this);
@@ -105,7 +137,8 @@ void MainWindow::installWindowShortcuts() {
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { closeStudy(); });
     shortcut(QKeySequence::FullScreen,
              [this] { isFullScreen() ? showNormal() : showFullScreen(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { diagnosticsAction_->toggle(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_D),
+             [this] { headerBar_->diagnosticsAction()->toggle(); });
 }
 
 }  // namespace velk

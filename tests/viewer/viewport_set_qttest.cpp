@@ -150,6 +150,7 @@ TEST(ViewportSet, ADoubleClickReachesTheWindowThroughAnOverlayThatTakesPresses) 
     // and its tool on top of the stack taking left presses.
     auto* overlay = new QWidget(&coronal);
     overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setAttribute(Qt::WA_TranslucentBackground);
     overlay->setGeometry(coronal.rect());
     overlay->show();
     auto overlayTool = std::make_shared<PressTakingTool>();

@@ -4,6 +4,8 @@
 // Orthanc, with the phantom CBCT's volume cache where the window reads it for study A.
 
 #include "api/VelkApiClient.h"
+#include "app/ApplicationStyleSheet.h"
+#include "app/StudyBrowserWidget.h"
 #include "core/LogSink.h"
 #include "core/Logger.h"
 #include "harness/SharedWorldTest.h"
@@ -16,6 +18,8 @@
 #include "tools/phantom/CbctAnatomy.h"
 #include "tools/phantom/CbctPhantom.h"
 #include "tools/phantom/CbctVolumeCache.h"
+#include "viewer/chrome/LoadingOverlay.h"
+#include "viewer/chrome/ViewerHeader.h"
 #include "workstation/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +30,9 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -54,12 +60,14 @@ inline bool WaitFor(const std::function<bool()>& predicate,
     return QTest::qWaitFor(predicate, static_cast<int>(timeout.count()));
 }
 
-// A PNG of the widget as it is now, in build/test-artifacts/window/, to look at.
+// A PNG of the widget as it is now, in build/test-artifacts/window/mainwindow-<name>.png, to
+// look at. Pending layout requests are applied first, so that it shows what a person sees.
 inline void SaveArtifact(QWidget& widget, const std::string& name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const std::filesystem::path folder =
         std::filesystem::path(VELK_BINARY_DIR) / "test-artifacts" / "window";
     std::filesystem::create_directories(folder);
-    widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+    widget.grab().save(QString::fromStdString((folder / ("mainwindow-" + name + ".png")).string()));
 }
 
 // Every log line of the process, from any thread.
@@ -172,6 +180,8 @@ protected:
         if (!PrivateNetworkSkipReason().empty()) return;
         QCoreApplication::setOrganizationName(QStringLiteral("Brelmont"));
         QCoreApplication::setApplicationName(QStringLiteral("Velk Desktop Workstation"));
+        // As start-up dresses the application, so the screenshots show what a person sees.
+        qApp->setStyleSheet(ApplicationStyleSheet());
         cacheRoot_ = std::make_unique<TempDir>();
         WriteCache(World().StudyA().studyInstanceUID);
         log_ = std::make_shared<CollectedLog>();
@@ -224,6 +234,34 @@ protected:
                                       studyInstanceUID);
     }
 
+    // The study list's row of a study, once the list shows it; null after the time-out.
+    QListWidgetItem* BrowserRow(const std::string& orthancId) const {
+        QListWidgetItem* found = nullptr;
+        WaitFor([&] {
+            for (QListWidget* list : window_->findChildren<QListWidget*>()) {
+                if (!list->isVisible()) continue;
+                for (int i = 0; i < list->count(); ++i) {
+                    QListWidgetItem* item = list->item(i);
+                    if (item->data(StudyBrowserWidget::OrthancId).toString().toStdString() ==
+                        orthancId) {
+                        found = item;
+                    }
+                }
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    // A double click on the study's row of the study list, as a person opens a study.
+    void DoubleClickStudy(const std::string& orthancId) {
+        QListWidgetItem* row = BrowserRow(orthancId);
+        ASSERT_NE(row, nullptr) << "the study list never showed " << orthancId;
+        QListWidget* list = row->listWidget();
+        const QPoint at = list->visualItemRect(row).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+
     // Study A as the study list names it.
     void OpenStudyA() {
         const SeededSeries& a = World().StudyA();
@@ -242,6 +280,8 @@ protected:
     img::SliceViewWidget& View(const char* name) const {
         return *window_->findChild<img::SliceViewWidget*>(QString::fromUtf8(name));
     }
+    ViewerHeader& Header() const { return *window_->findChild<ViewerHeader*>(); }
+    LoadingOverlay& Overlay() const { return *window_->findChild<LoadingOverlay*>(); }
     QWidget& Volume3DPanel() const {
         return *window_->findChild<QWidget*>(QStringLiteral("volume3DPanel"));
     }

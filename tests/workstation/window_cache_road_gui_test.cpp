@@ -7,17 +7,32 @@ namespace {
 
 using CacheRoadTest = WindowTest;
 
-TEST_F(CacheRoadTest, ACachedStudyOpensInMprWithThePhantomsAnatomyInEachView) {
+TEST_F(CacheRoadTest, ADoubleClickedCachedStudyOpensInMprWithThePhantomsAnatomyInEachView) {
     const std::size_t displayed = log_->Count("Volume displayed");
-    OpenStudyA();
+    const SeededSeries& a = World().StudyA();
+    QListWidgetItem* row = BrowserRow(a.studyOrthancId);
+    ASSERT_NE(row, nullptr);
+    const QString patient = row->data(StudyBrowserWidget::PatientName).toString();
+    const QString modality = row->data(StudyBrowserWidget::Modality).toString();
+    const QString date = row->data(StudyBrowserWidget::StudyDate).toString();
+    SaveArtifact(*window_, "signed-in");
+
+    DoubleClickStudy(a.studyOrthancId);
     // Busy at once, before any reply has come back.
     EXPECT_EQ(Status(), QStringLiteral("Checking volume cache\u2026"));
+    EXPECT_TRUE(Overlay().isVisible());
+    EXPECT_EQ(Overlay().titleLabel()->text(), QStringLiteral("Checking volume cache\u2026"));
+    EXPECT_EQ(Overlay().detailLabel()->text(),
+              QStringLiteral("Checking the private local cache before using the network"));
     EXPECT_FALSE(View("Axial").isEnabled());
+    EXPECT_FALSE(window_->findChild<StudyBrowserWidget*>()->isEnabled());
     SaveArtifact(*window_, "open-busy");
 
     ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()))
         << Status().toStdString();
+    EXPECT_FALSE(Overlay().isVisible());
     EXPECT_TRUE(View("Axial").isEnabled());
+    EXPECT_TRUE(window_->findChild<StudyBrowserWidget*>()->isEnabled());
     QTest::qWait(50);  // paints only: the views reslice when they are painted
     SaveArtifact(*window_, "open-mpr");
     for (const char* name : {"Axial", "Coronal", "Sagittal"}) {
@@ -27,6 +42,16 @@ TEST_F(CacheRoadTest, ACachedStudyOpensInMprWithThePhantomsAnatomyInEachView) {
             << name << ": " << check.matched << " of " << check.compared << " pixels, "
             << check.greys.size() << " tissues; " << check.firstMismatch;
     }
+    // The header names the study the row named.
+    EXPECT_TRUE(Header().isVisible());
+    EXPECT_EQ(Header().titleLabel()->text(), patient.trimmed());
+    EXPECT_EQ(Header().subtitleLabel()->text(),
+              QStringLiteral("%1  \u00B7  %2  \u00B7  Study %3")
+                  .arg(modality.trimmed(), date.trimmed(),
+                       StudyAUid().left(18) + QStringLiteral("\u2026") + StudyAUid().right(8)));
+    EXPECT_EQ(Header().modeBadge()->text(), QStringLiteral("MPR \u00B7 3D volume"));
+    EXPECT_EQ(Header().modeBadge()->toolTip(),
+              QStringLiteral("Volumetric study loaded in MPR mode (%1).").arg(modality));
     // The grid shows Quad: axial and coronal on top, sagittal and the 3D panel below.
     EXPECT_EQ(CellOf(View("Axial")), (std::array<int, 4>{0, 0, 1, 1}));
     EXPECT_EQ(CellOf(View("Coronal")), (std::array<int, 4>{0, 1, 1, 1}));
@@ -35,10 +60,9 @@ TEST_F(CacheRoadTest, ACachedStudyOpensInMprWithThePhantomsAnatomyInEachView) {
 
     const auto lines = log_->Lines("Volume displayed");
     ASSERT_EQ(lines.size(), displayed + 1);
-    EXPECT_EQ(lines.back()["meta"]["study"], World().StudyA().studyInstanceUID);
+    EXPECT_EQ(lines.back()["meta"]["study"], a.studyInstanceUID);
     EXPECT_EQ(lines.back()["meta"]["dims"], "160\u00D7160\u00D7128");
-    EXPECT_TRUE(
-        WaitFor([] { return AuditCount("STUDY_OPEN", World().StudyA().studyInstanceUID) > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return AuditCount("STUDY_OPEN", a.studyInstanceUID) > 0; }));
 }
 
 TEST_F(CacheRoadTest, TheWindowShowsTheLoadWhileTheOpenAuditIsStillOnItsWay) {
@@ -98,8 +122,11 @@ TEST_F(CacheRoadTest, ACancelledLoadLeavesNothingAndItsLateResultIsDropped) {
     const std::size_t stale = log_->Count("Discarded stale volume-cache load result");
     const std::size_t displayed = log_->Count("Volume displayed");
     OpenStudyA();
-    window_->cancelStudyLoading();
+    ASSERT_TRUE(Overlay().isVisible());
+    QTest::mouseClick(Overlay().cancelButton(), Qt::LeftButton);
     EXPECT_EQ(Status(), QStringLiteral("Study loading cancelled"));
+    EXPECT_FALSE(Overlay().isVisible());
+    EXPECT_FALSE(Header().isVisible());
     EXPECT_TRUE(View("Axial").isEnabled());
     ASSERT_TRUE(WaitFor(
         [&] { return log_->Count("Discarded stale volume-cache load result") == stale + 1; }));
@@ -130,12 +157,6 @@ protected:
         manifest["chunks"][0]["endSlice"] = 0;
         std::ofstream(manifestPath, std::ios::trunc) << manifest.dump();
     }
-    void OpenBroken() {
-        window_->openStudy(QString::fromStdString(broken_.studyOrthancId),
-                           QString::fromStdString(broken_.studyInstanceUID),
-                           QStringLiteral("Alpha^Anna"), QStringLiteral("CT"),
-                           QStringLiteral("20240301"));
-    }
     inline static SeededSeries broken_;
 };
 
@@ -146,7 +167,7 @@ TEST_F(BrokenCacheTest, ACriticalCacheFailureIsShownAndTheSameStudyCanBeOpenedAg
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE(testing::Message() << "attempt " << attempt);
         const std::shared_ptr<QString> box = AnswerNextMessageBox();
-        OpenBroken();
+        DoubleClickStudy(broken_.studyOrthancId);
         ASSERT_TRUE(WaitFor([&] { return !box->isEmpty(); })) << Status().toStdString();
         EXPECT_EQ(*box, QStringLiteral("Load Error|Could not load imaging data.\n\n") + reason +
                             QStringLiteral("\n\nCheck your Velk connection and confirm that the "

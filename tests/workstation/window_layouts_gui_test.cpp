@@ -2,8 +2,10 @@
 
 #include "imaging/views/ToolStack.h"
 #include "imaging/views/ViewTool.h"
+#include "viewer/chrome/ToolRail.h"
 
 #include <QMouseEvent>
+#include <QToolButton>
 
 namespace velk::test {
 namespace {
@@ -65,10 +67,13 @@ TEST_F(LayoutTest, TheFourLayoutsStandAroundTheActivePlane) {
          {Cell{0, 0, 1, 1}, Cell{0, 1, 1, 1}, Cell{1, 0, 1, 1}, Cell{1, 1, 1, 1}},
          "layout-quad"},
     };
+    const ToolRailControls& rail = window_->findChild<ToolRail*>()->controls();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        window_->setLayout(c.layout);
+        QToolButton* button = rail.layouts[static_cast<int>(c.layout)];
+        QTest::mouseClick(button, Qt::LeftButton);
         Settle();
+        for (QToolButton* other : rail.layouts) EXPECT_EQ(other->isChecked(), other == button);
         SaveArtifact(*window_, c.artifact);
         EXPECT_EQ(Status(), QString::fromUtf8(c.status));
         EXPECT_EQ(Cells(), c.cells);
@@ -77,25 +82,31 @@ TEST_F(LayoutTest, TheFourLayoutsStandAroundTheActivePlane) {
         const AnatomyCheck check = CompareWithPhantom(View("Coronal"), phantom_);
         EXPECT_TRUE(check.showsThePhantom()) << check.firstMismatch;
     }
-    // In 1+3 the primary column is three times as wide as the other.
+    // In 1+3 the primary column takes three shares of the width to the other's one, as far as
+    // the 3D panel's minimum width leaves room.
     window_->setLayout(ViewportLayout::PrimaryPlusThree);
     Settle();
-    EXPECT_GT(View("Coronal").width(), 2 * View("Axial").width());
+    EXPECT_EQ(Grid().columnStretch(0), 3);
+    EXPECT_EQ(Grid().columnStretch(1), 1);
+    EXPECT_GT(View("Coronal").width(), View("Axial").width() * 3 / 2);
 }
 
 TEST_F(LayoutTest, ADoubleClickThroughTheOverlayMaximisesAViewAndTheNextRestoresTheLayout) {
     OpenAndWait();
     window_->setLayout(ViewportLayout::PrimaryPlusThree);
     img::SliceViewWidget& coronal = View("Coronal");
+    // A see-through child over the whole view, as the guide overlay lies over it.
     auto* overlay = new QWidget(&coronal);
     overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    overlay->setGeometry(coronal.rect());
+    overlay->setAttribute(Qt::WA_TranslucentBackground);
+    overlay->setStyleSheet(QStringLiteral("background: transparent;"));
     overlay->show();
     auto overlayTool = std::make_shared<OverlayLikeTool>();
     coronal.toolStack().setTool(img::ToolLayer::Overlay, overlayTool);
     Settle();
 
     const auto doubleClickCoronal = [&] {
+        overlay->setGeometry(coronal.rect());
         QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {},
                            coronal.mapTo(window_.get(), coronal.rect().center()));
         Settle();
@@ -105,7 +116,10 @@ TEST_F(LayoutTest, ADoubleClickThroughTheOverlayMaximisesAViewAndTheNextRestores
     EXPECT_EQ(Status(), QStringLiteral("Coronal maximised"));
     EXPECT_EQ(Cells(), (std::array<Cell, 4>{kNotInGrid, Cell{0, 0, 1, 1}, kNotInGrid, kNotInGrid}));
     SaveArtifact(*window_, "maximised-coronal");
-    EXPECT_TRUE(CompareWithPhantom(coronal, phantom_).showsThePhantom());
+    const AnatomyCheck check = CompareWithPhantom(coronal, phantom_);
+    EXPECT_TRUE(check.showsThePhantom())
+        << check.matched << " of " << check.compared << ", " << check.greys.size() << " tissues; "
+        << check.firstMismatch;
 
     doubleClickCoronal();
     EXPECT_EQ(Status(), QStringLiteral("Layout restored"));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "imaging/core/LevelWindow.h"
-#include "viewer/tools/ToolModeTable.h"
 #include "viewer/chrome/ViewMode.h"
+#include "viewer/tools/ToolModeTable.h"
 #include "viewer/viewports/ViewportLayoutState.h"
 
 namespace velk {

@@ -1,6 +1,7 @@
 #include "viewer/viewports/Volume3DPanel.h"
 
 #include "imaging/volume3d/VolumeView3D.h"
+#include "viewer/chrome/ToolIcons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -43,8 +44,9 @@ QComboBox* MakeComboBox(const QString& tooltip,
     return box;
 }
 
-QPushButton* MakeIconButton(const QString& tooltip, bool checkable, QWidget* parent) {
-    auto* button = new QPushButton(parent);
+QPushButton* MakeIconButton(const QString& icon, const QString& tooltip, bool checkable,
+                            QWidget* parent) {
+    auto* button = new QPushButton(LoadToolIcon(icon), QString(), parent);
     button->setToolTip(tooltip);
     button->setCheckable(checkable);
     button->setIconSize({15, 15});
@@ -115,9 +117,9 @@ QWidget* Volume3DPanel::buildHeader() {
         MakeComboBox("3D volume blend mode",
                      {{"Composite", 0}, {"MIP", 1}, {"MinIP", 2}, {"Average", 3}}, 76, header);
     controls->addWidget(blendModeBox_, 1);
-    maximiseButton_ = MakeIconButton("Maximize or restore the 3D viewport", true, header);
+    maximiseButton_ = MakeIconButton("fit", "Maximize or restore the 3D viewport", true, header);
     controls->addWidget(maximiseButton_);
-    resetButton_ = MakeIconButton("Reset the 3D camera", false, header);
+    resetButton_ = MakeIconButton("reset", "Reset the 3D camera", false, header);
     controls->addWidget(resetButton_);
     rows->addLayout(controls);
     return header;
