@@ -36,6 +36,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,6 +59,13 @@ using namespace std::chrono_literals;
 inline bool WaitFor(const std::function<bool()>& predicate,
                     std::chrono::milliseconds timeout = 10s) {
     return QTest::qWaitFor(predicate, static_cast<int>(timeout.count()));
+}
+
+// Applies pending layout changes and runs what is posted, so that the grid has placed its
+// viewports; a grab then paints (and reslices) each view at its new size.
+inline void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
 }
 
 // A PNG of the widget as it is now, in build/test-artifacts/window/mainwindow-<name>.png, to

@@ -33,7 +33,7 @@ TEST_F(CacheRoadTest, ADoubleClickedCachedStudyOpensInMprWithThePhantomsAnatomyI
     EXPECT_FALSE(Overlay().isVisible());
     EXPECT_TRUE(View("Axial").isEnabled());
     EXPECT_TRUE(window_->findChild<StudyBrowserWidget*>()->isEnabled());
-    QTest::qWait(50);  // paints only: the views reslice when they are painted
+    Settle();
     SaveArtifact(*window_, "open-mpr");
     for (const char* name : {"Axial", "Coronal", "Sagittal"}) {
         SaveArtifact(View(name), std::string("open-mpr-") + name);
@@ -90,7 +90,9 @@ TEST_F(CacheRoadTest, OpeningTheStudyThatIsOpenDoesNothing) {
 
     OpenStudyA();
     EXPECT_EQ(Status(), QStringLiteral("Layout 1x2"));
-    QTest::qWait(300);  // time for a reload or an audit post that must not come
+    EXPECT_TRUE(window_->findChildren<QFutureWatcherBase*>().isEmpty()) << "a load started";
+    // Any audit post the open made runs on the pool: once the pool is idle it has arrived.
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(log_->Count("Volume displayed"), displayed);
     EXPECT_EQ(AuditCount("STUDY_OPEN", uid), audits);
     EXPECT_EQ(CellOf(View("Coronal")), (std::array<int, 4>{0, 1, 1, 1}));
@@ -106,14 +108,14 @@ TEST_F(CacheRoadTest, CtrlWClosesTheStudyAndItOpensAgain) {
     EXPECT_EQ(Status(), QStringLiteral("Ready"));
     EXPECT_EQ(log_->Count("Study closed"), closed + 1);
     EXPECT_EQ(CellOf(Volume3DPanel()), (std::array<int, 4>{1, 1, 1, 1}));
-    QTest::qWait(50);
+    Settle();
     SaveArtifact(*window_, "closed");
     // Nothing of the study is left on screen: no pixel of the views matches its anatomy.
     EXPECT_EQ(CompareWithPhantom(View("Coronal"), phantom_).matched, 0);
 
     OpenStudyA();
     ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()));
-    QTest::qWait(50);
+    Settle();
     SaveArtifact(*window_, "reopened");
     EXPECT_TRUE(CompareWithPhantom(View("Sagittal"), phantom_).showsThePhantom());
 }
@@ -136,6 +138,23 @@ TEST_F(CacheRoadTest, ACancelledLoadLeavesNothingAndItsLateResultIsDropped) {
     EXPECT_EQ(log_->Count("Volume displayed"), displayed);
     EXPECT_EQ(CompareWithPhantom(View("Axial"), phantom_).matched, 0);
     SaveArtifact(*window_, "cancelled");
+}
+
+TEST_F(CacheRoadTest, AStudyWithoutACacheIsHandedOnToThePacsRoadStillBusy) {
+    const std::size_t fallbacks = log_->Count("Cache load failed \u2014 falling back to DICOM");
+    DoubleClickStudy(World().CorpusCtStudyOrthancId());
+    ASSERT_TRUE(WaitFor([&] {
+        return log_->Count("Cache load failed \u2014 falling back to DICOM") == fallbacks + 1;
+    }));
+    const auto lines = log_->Lines("Cache load failed \u2014 falling back to DICOM");
+    EXPECT_EQ(lines.back()["meta"]["reason"],
+              "Study is not available in the local cache \u2014 falling back to DICOM.");
+    // No flicker of "Ready" between the two roads: the window stays busy for the PACS.
+    EXPECT_EQ(Status(), QStringLiteral("Checking volume cache\u2026"));
+    EXPECT_TRUE(Overlay().isVisible());
+    SaveArtifact(*window_, "fallback-busy");
+    QTest::mouseClick(Overlay().cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(Status(), QStringLiteral("Study loading cancelled"));
 }
 
 // A study of the same organization whose cache is damaged beyond what the PACS could mend.

@@ -24,8 +24,6 @@ protected:
         return {CellOf(View("Axial")), CellOf(View("Coronal")), CellOf(View("Sagittal")),
                 CellOf(Volume3DPanel())};
     }
-    // Lets the grid lay the views out and the views paint.
-    static void Settle() { QTest::qWait(50); }
 };
 
 // Takes left presses, moves and releases over the whole view, as the guide overlay does in
