@@ -2,7 +2,9 @@
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UBSan) in their own build folder
 # and runs one target or all of them for the given seconds each, over the committed seeds, the
 # regression inputs and what earlier runs found. Exits non-zero when a target fails; the input
-# that failed is kept under <build>/artifacts/<target>/.
+# that failed is kept under <build>/artifacts/<target>/. A target stops at its first failure
+# unless VELK_FUZZ_KEEP_GOING=1, which runs it in a child process that is restarted after every
+# failure, for long runs while a fault is still known and unfixed.
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]       (default: all 30)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,20 +48,27 @@ run_target() {
     for folder in "$root/fuzz/regressions" "$root/fuzz/findings-new"; do
         [ -d "$folder" ] && inputs+=("$folder")
     done
+    local keep_going=()
+    [ "${VELK_FUZZ_KEEP_GOING:-0}" = 1 ] &&
+        keep_going=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
+    local started=$build/logs/$target.started
+    touch "$started"
     local status=0
     "$build/fuzz/velk-fuzz-$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" >"$log" 2>&1 ||
-        status=$?
-    local execs cov
-    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
-    if [ "$status" -eq 0 ]; then
-        echo "FUZZ $target ok execs=${execs:-0} ${cov:-cov: ?} log=$log"
-    else
-        echo "FUZZ $target FAILED (status $status) execs=${execs:-?} ${cov:-} log=$log"
-        grep -E 'ERROR|expectation broken|SUMMARY|Test unit written' "$log" | head -20 || true
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "${keep_going[@]}" "${inputs[@]}" \
+        >"$log" 2>&1 || status=$?
+    local execs cov found
+    execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 || true)
+    cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 || true)
+    found=$(find "$artifacts" -type f -newer "$started" | sort)
+    if [ "$status" -eq 0 ] && [ -z "$found" ]; then
+        echo "FUZZ $target ok execs=${execs#\#} ${cov} log=$log"
+        return 0
     fi
-    return "$status"
+    echo "FUZZ $target FAILED (status $status) execs=${execs#\#} ${cov} log=$log"
+    grep -E '^==[0-9]+==.*ERROR|expectation broken|^SUMMARY' "$log" | sort | uniq -c | head -20 || true
+    [ -n "$found" ] && printf '  kept: %s\n' $found
+    return 1
 }
 
 failed=()
