@@ -35,6 +35,11 @@ else
     cmake --build "$build" --target "velk-fuzz-$which"
 fi
 
+# The targets' scratch files, on tmpfs where there is one; a crashed run leaves its files here.
+scratch=$(mktemp -d -p /dev/shm velk-fuzz.XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
+
 # One target: its growing corpus first (the only folder libFuzzer writes to), then the inputs
 # it only reads. Prints one summary line and returns the fuzzer's status.
 run_target() {

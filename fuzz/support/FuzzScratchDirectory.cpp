@@ -1,9 +1,6 @@
 #include "FuzzScratchDirectory.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <cstdlib>  // mkdtemp
 #include <fstream>
 #include <string>
 
@@ -13,7 +10,6 @@ namespace velk::fuzz {
 namespace {
 
 std::filesystem::path ScratchParent() {
-    if (access("/dev/shm", W_OK) == 0) return "/dev/shm";
     if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
     return "/tmp";
 }

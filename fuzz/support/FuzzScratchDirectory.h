@@ -7,9 +7,9 @@
 
 namespace velk::fuzz {
 
-// A private folder for targets whose code under test reads files by path. It lies on tmpfs when
-// there is one, so that thousands of runs a second do not wait for a disk, and is removed when
-// the process exits normally.
+// A private folder under TMPDIR for targets whose code under test reads files by path. It is
+// removed when the process exits normally; a crash leaves it behind, so scripts/fuzz.sh points
+// TMPDIR at a folder of its own on tmpfs (no disk waits) and removes that.
 class FuzzScratchDirectory {
 public:
     static const std::filesystem::path& Path();
