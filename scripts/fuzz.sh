@@ -64,6 +64,7 @@ run_target() {
         >"$log" 2>&1 || status=$?
     local execs cov found
     execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 || true)
+    execs=${execs:-#0}  # none when the first inputs already failed
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 || true)
     found=$(find "$artifacts" -type f -newer "$started" | sort)
     if [ "$status" -eq 0 ] && [ -z "$found" ]; then
