@@ -11,6 +11,7 @@
 
 #include "FuzzExpect.h"
 #include "FuzzInputParts.h"
+#include "app/BuildValues.h"
 #include "app/LaunchApiBase.h"
 #include "app/LaunchRequest.h"
 
@@ -34,8 +35,14 @@ void ExpectNormalisedBase(const QString& base) {
     FuzzExpect(url.path().isEmpty() && !url.hasQuery() && !url.hasFragment(),
                "the API base is scheme and authority only");
     const QString scheme = url.scheme();
-    FuzzExpect(scheme == QLatin1String("https") || scheme == QLatin1String("http"),
-               "the API base is http or https");
+    const QString host = url.host(QUrl::FullyDecoded);
+    const QString domain = velk::VendorServiceDomain().toLower();
+    const bool loopback = host == QLatin1String("localhost") ||
+                          host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
+    const bool vendor = host == domain || host.endsWith(QLatin1Char('.') + domain);
+    FuzzExpect(loopback || vendor, "the API base is a loopback or vendor host");
+    FuzzExpect(scheme == QLatin1String("https") || (loopback && scheme == QLatin1String("http")),
+               "the API base is https, or http on loopback");
 }
 
 }  // namespace
