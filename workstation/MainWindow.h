@@ -129,6 +129,7 @@ private:
     void displayCachedVolume(VolumeCacheLoad load);
     void showLoadedImage(const img::ImagePtr& image, const QString& nodeName);
     void resetViewerState();
+    void resetStudyControls();
 
     // What a display needs of the crosshair, window/level, tools and 3D panel
     // (MainWindowViewer.cpp).

@@ -6,16 +6,26 @@
 #include "imaging/core/DataStorage.h"
 #include "imaging/views/RenderingManager.h"
 #include "imaging/volume3d/VolumeView3D.h"
+#include "viewer/chrome/HeaderBar.h"
+#include "viewer/chrome/StudyControlsGroup.h"
+#include "viewer/chrome/ToolRail.h"
 #include "viewer/study/BackgroundTask.h"
+#include "viewer/viewports/MprViewProperties.h"
 #include "viewer/viewports/ViewportSet.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace velk {
 
@@ -135,7 +145,33 @@ void MainWindow::resetViewerState() {
     panel.showNoStudy();
     if (img::VolumeView3D* view = panel.view()) view->setDataNode(nullptr);
     applyViewportLayout(ViewportLayout::Quad, ViewportSlot::Axial);
+    resetStudyControls();
     syncFlipButtons();
+}
+
+void MainWindow::resetStudyControls() {
+    StudyControlsGroup& group = *headerBar_->studyControls();
+    group.tonesBadge()->setText(QStringLiteral("Normal tones"));
+    group.orientationBadge()->setText(QStringLiteral("Original view"));
+    for (const MprPlane plane : kMprPlanes) {
+        const int index = MprPlaneIndex(plane);
+        group.sliceLabels()[index]->setText(
+            QStringLiteral("%1 1/1").arg(MprViewPropertiesOf(plane).name));
+        QSpinBox* slice = group.sliceSpinBoxes()[index];
+        const QSignalBlocker blocker(slice);
+        slice->setMaximum(1);
+        slice->setValue(1);
+    }
+    const ToolRailControls& rail = toolRail_->controls();
+    std::vector<QAbstractButton*> unchecked{group.invertButton(), rail.invert};
+    for (const MprPlane plane : kMprPlanes) {
+        unchecked.push_back(group.planeButtons()[MprPlaneIndex(plane)]);
+        unchecked.push_back(rail.planes[MprPlaneIndex(plane)]);
+    }
+    for (QAbstractButton* button : unchecked) {
+        const QSignalBlocker blocker(button);
+        button->setChecked(false);
+    }
 }
 
 }  // namespace velk

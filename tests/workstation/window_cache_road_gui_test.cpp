@@ -79,8 +79,9 @@ TEST_F(CacheRoadTest, TheWindowShowsTheLoadWhileTheOpenAuditIsStillOnItsWay) {
     EXPECT_TRUE(WaitFor([&] { return AuditCount("STUDY_OPEN", uid) == before + 1; }, 10s));
 }
 
-TEST_F(CacheRoadTest, OpeningTheStudyThatIsOpenDoesNothing) {
-    OpenStudyA();
+TEST_F(CacheRoadTest, DoubleClickingTheStudyThatIsOpenDoesNothing) {
+    const std::string orthancId = World().StudyA().studyOrthancId;
+    DoubleClickStudy(orthancId);
     ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()));
     const std::string uid = World().StudyA().studyInstanceUID;
     ASSERT_TRUE(WaitFor([&] { return AuditCount("STUDY_OPEN", uid) > 0; }));
@@ -88,7 +89,7 @@ TEST_F(CacheRoadTest, OpeningTheStudyThatIsOpenDoesNothing) {
     const std::size_t displayed = log_->Count("Volume displayed");
     window_->setLayout(ViewportLayout::SideBySide);
 
-    OpenStudyA();
+    DoubleClickStudy(orthancId);
     EXPECT_EQ(Status(), QStringLiteral("Layout 1x2"));
     EXPECT_TRUE(window_->findChildren<QFutureWatcherBase*>().isEmpty()) << "a load started";
     // Any audit post the open made runs on the pool: once the pool is idle it has arrived.
