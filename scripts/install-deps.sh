@@ -9,8 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   nlohmann-json3-dev libvalijson-dev libcpp-httplib-dev zlib1g-dev libssl-dev openssl
-  qt6-base-dev qt6-base-private-dev
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev
   libdcmtk-dev dcmtk libgdcm-dev libopenjp2-7-dev libvtk9-dev libqt6opengl6-dev
+  # the sans-serif the window's font list falls back to ("Poppins" is not packaged)
+  fonts-noto-core
   # an X server for the OpenGL views in tests
   xvfb xauth libgl1-mesa-dri
   # real readers of what we write, and real files nobody on this project wrote, in tests
@@ -19,6 +21,8 @@ packages=(
   orthanc orthanc-dicomweb orthanc-gdcm
   # reference tools the benchmarks measure against
   dcm2niix curl
+  # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
