@@ -1,7 +1,7 @@
 #include "overlay_views_fixture.h"
 #include "view_input_fixtures.h"
+#include "viewer/chrome/ToolIcons.h"
 #include "viewer/overlay/GuideGeometry.h"
-#include "viewer/overlay/OverlayCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +325,18 @@ TEST(GuideOverlayTool, AMeasurementPointDragsFromTheFirstMoveAndAMissIsAClick) {
     EXPECT_EQ(f.widget(kAxial).cursor().shape(), Qt::CrossCursor);
 }
 
+TEST(GuideOverlayTool, ADoubleClickOnTheCrossingReachesTheWindowsToolBelow) {
+    ToolViews f(ToolMode::Crosshair);
+    auto window = std::make_shared<img::test::ProbeTool>();
+    window->takesDoubleClick = true;
+    f.widget(kAxial).toolStack().setTool(img::ToolLayer::Window, window);
+    QTest::mouseDClick(f.window(), Qt::LeftButton, {}, f.inHost(kAxial, f.centre()));
+    f.settle();
+    EXPECT_EQ(window->consumedDoubleClicks, 1);
+    EXPECT_EQ(f.axial().dragState, GuideDragState::Idle);
+    EXPECT_TRUE(f.reports.log.empty());
+}
+
 TEST(GuideOverlayTool, ReleasingAnotherButtonLeavesTheDragRunning) {
     ToolViews f(ToolMode::Crosshair);
     const QPointF from = f.centre();
@@ -342,6 +354,14 @@ TEST(GuideOverlayTool, ReleasingAnotherButtonLeavesTheDragRunning) {
     EXPECT_TRUE(f.probe->log.empty());
 }
 
+// The view shows the cursor drawn from that tool icon.
+void ExpectToolCursor(const QWidget& view, const char* icon) {
+    const QCursor expected = MakeToolCursor(icon);
+    ASSERT_EQ(expected.shape(), Qt::BitmapCursor) << icon;
+    EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(view.cursor().pixmap().toImage(), expected.pixmap().toImage()) << icon;
+}
+
 TEST(GuideOverlayTool, HoverHighlightsAndCursors) {
     ToolViews f(ToolMode::Crosshair);
     img::SliceViewWidget& view = f.widget(kAxial);
@@ -350,7 +370,7 @@ TEST(GuideOverlayTool, HoverHighlightsAndCursors) {
     EXPECT_EQ(view.cursor().shape(), Qt::SizeAllCursor);
     f.moveTo(kAxial, f.centre() + QPointF(60, 30));
     EXPECT_EQ(f.axial().hover, GuideTarget{});
-    EXPECT_EQ(view.cursor().shape(), GuideToolCursor("crosshair").shape());
+    ExpectToolCursor(view, "crosshair");
 
     f.setToolMode(ToolMode::Rotate);
     f.moveTo(kAxial, f.rotateHandle() + QPointF(2, 0));
@@ -362,7 +382,7 @@ TEST(GuideOverlayTool, HoverHighlightsAndCursors) {
     // Leaving the view for the next one clears the hover.
     f.moveTo(MprPlane::Coronal, {20, 20});
     EXPECT_EQ(f.axial().hover, GuideTarget{});
-    EXPECT_EQ(view.cursor().shape(), GuideToolCursor("rotate").shape());
+    ExpectToolCursor(view, "rotate");
 
     // A tool the overlay passes gives the view back the cursor its render window carries.
     f.view(kAxial)->setCursor(Qt::OpenHandCursor);

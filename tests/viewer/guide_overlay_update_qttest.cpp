@@ -72,7 +72,7 @@ TEST(GuideOverlayUpdate, OutsideMprOrWithoutACrosshairTheOverlaysHideAndTakeNoth
             if (reset) {
                 f.state.resetViewerState();
             } else {
-                f.inputs.mprMode = false;
+                f.inputs.viewMode = ViewMode::TwoD;
                 f.refresh();
             }
             for (const MprPlane plane : kMprPlanes) {

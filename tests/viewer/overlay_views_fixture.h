@@ -51,7 +51,7 @@ struct OverlayViews {
                           img::ImagePtr volume = OverlayVolume(),
                           img::LevelWindow shown = img::LevelWindow(127.5, 255))
         : image(std::move(volume)), width(viewWidth), height(viewHeight) {
-        inputs.mprMode = true;
+        inputs.viewMode = ViewMode::Mpr;
         inputs.levelWindow = shown;
         node->setImage(image);
         node->setProperty("levelwindow", shown);

@@ -112,7 +112,7 @@ void UpdateViewportOverlay(MprGuideOverlay& overlay, const MprState& state,
     model.slabHalfWidthB = 0.0;
     overlay.update();
 
-    const bool active = inputs.mprMode && state.crosshairValid();
+    const bool active = inputs.viewMode == ViewMode::Mpr && state.crosshairValid();
     const bool showGuides = active && inputs.guideLinesShown;
     model.interaction = OverlayInteractionFor(inputs.toolMode);
     if (model.dragState == GuideDragState::Idle) {

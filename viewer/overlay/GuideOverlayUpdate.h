@@ -3,6 +3,7 @@
 #include "imaging/core/LevelWindow.h"
 #include "imaging/core/Vec3.h"
 #include "imaging/views/SliceRenderer.h"
+#include "viewer/chrome/ViewMode.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/mpr/MprState.h"
 #include "viewer/overlay/GuideOverlayModel.h"
@@ -55,7 +56,7 @@ using MeasurementProjector =
 struct GuideOverlayInputs {
     MprPlane plane = MprPlane::Axial;  // the overlay's own view
     ToolMode toolMode = ToolMode::Crosshair;
-    bool mprMode = false;
+    ViewMode viewMode = ViewMode::None;
     bool guideLinesShown = true;
     bool overlaysShown = true;  // corner texts, orientation letters and scale bar
     OverlayStudyTexts study;

@@ -1,16 +1,8 @@
 #include "viewer/overlay/OverlayCursor.h"
 
-namespace velk {
+#include "viewer/chrome/ToolIcons.h"
 
-QCursor GuideToolCursor(const QString& iconName) {
-    if (iconName == QLatin1String("crosshair")) {
-        return QCursor(Qt::CrossCursor);
-    }
-    if (iconName == QLatin1String("rotate")) {
-        return QCursor(Qt::OpenHandCursor);
-    }
-    return QCursor(Qt::ArrowCursor);
-}
+namespace velk {
 
 std::optional<QCursor> GuideOverlayCursor(const GuideOverlayModel& model) {
     if (!model.takesInput || !model.active) {
@@ -18,7 +10,7 @@ std::optional<QCursor> GuideOverlayCursor(const GuideOverlayModel& model) {
     }
     switch (model.dragState) {
         case GuideDragState::Rotating:
-            return GuideToolCursor(QStringLiteral("rotate"));
+            return MakeToolCursor(QStringLiteral("rotate"));
         case GuideDragState::SlabDragging:
         case GuideDragState::LineDragging:
             return QCursor(Qt::SizeVerCursor);
@@ -45,10 +37,10 @@ std::optional<QCursor> GuideOverlayCursor(const GuideOverlayModel& model) {
         return std::nullopt;
     }
     if (model.interaction == OverlayInteraction::Crosshair) {
-        return GuideToolCursor(QStringLiteral("crosshair"));
+        return MakeToolCursor(QStringLiteral("crosshair"));
     }
     if (model.interaction == OverlayInteraction::Rotate) {
-        return GuideToolCursor(QStringLiteral("rotate"));
+        return MakeToolCursor(QStringLiteral("rotate"));
     }
     return std::nullopt;
 }
