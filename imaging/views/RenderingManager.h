@@ -22,7 +22,6 @@ public:
     explicit RenderingManager(DataStorage& storage, QObject* parent = nullptr);
     RenderingManager(const RenderingManager&) = delete;
     RenderingManager& operator=(const RenderingManager&) = delete;
-    ~RenderingManager() override;
 
     // A 2D view or any other render window (the 3D view); each is registered once.
     void addRenderWindow(QWidget* window);
@@ -40,8 +39,8 @@ private:
     void showTopImage();
 
     DataStorage& storage_;
-    int storageObserverId_ = 0;
     std::vector<QPointer<QWidget>> windows_;
+    Subscription storageSubscription_;
 };
 
 }  // namespace velk::img

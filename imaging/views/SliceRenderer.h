@@ -19,8 +19,8 @@ class SliceRenderer {
 public:
     // Plane node properties: the slab method id (0 off, 1 maximum, 2 sum, 4 minimum,
     // 5 mean), the slices taken on each side of the plane, and whether the slab band shows.
-    static constexpr const char* kThickSlices = "reslice.thickslices";
-    static constexpr const char* kThickSlicesNum = "reslice.thickslices.num";
+    static constexpr const char* kThickSlices = kThickSlicesKey;
+    static constexpr const char* kThickSlicesNum = kThickSlicesNumKey;
     static constexpr const char* kThickSlicesShowArea = "reslice.thickslices.showarea";
 
     SliceRenderer();

@@ -12,7 +12,7 @@ SliceView::SliceView(QWidget* parent) : QWidget(parent) {
     // the widget that forwards them.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoMousePropagation);
-    renderer_.navigator().stepper().addObserver([this] { requestUpdate(); });
+    stepperSubscription_ = renderer_.navigator().stepper().subscribe([this] { requestUpdate(); });
 }
 
 double SliceView::displayRatio() const {

@@ -59,6 +59,7 @@ private:
     void syncViewport();
 
     SliceRenderer renderer_;
+    Subscription stepperSubscription_;
     QColor upper_{9, 14, 19};
     QColor lower_{4, 6, 10};
     QColor frameColour_{Qt::white};

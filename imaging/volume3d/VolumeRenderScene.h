@@ -21,13 +21,13 @@ namespace velk::img {
 // node reports a change.
 class VolumeRenderScene {
 public:
-    static constexpr const char* kVolumeRendering = "volumerendering";
+    static constexpr const char* kVolumeRendering = kVolumeRenderingKey;
     static constexpr const char* kBlendMode = "volumerendering.blendmode";
     static constexpr const char* kAmbient = "volumerendering.ambient";
     static constexpr const char* kDiffuse = "volumerendering.diffuse";
     static constexpr const char* kSpecular = "volumerendering.specular";
     static constexpr const char* kSpecularPower = "volumerendering.specular.power";
-    static constexpr const char* kTransferFunction = "TransferFunction";
+    static constexpr const char* kTransferFunction = kTransferFunctionKey;
 
     VolumeRenderScene();
     ~VolumeRenderScene();
@@ -55,7 +55,7 @@ private:
     vtkSmartPointer<vtkVolumeProperty> property_;
     vtkSmartPointer<vtkImageData> imageData_;
     DataNodePtr node_;
-    int observer_ = -1;
+    Subscription subscription_;
     ImagePtr image_;
     std::shared_ptr<const TransferFunction> transferFunction_;
     bool transferFunctionApplied_ = false;

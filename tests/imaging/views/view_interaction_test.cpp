@@ -110,7 +110,7 @@ TEST(ViewInteraction, LevelWindowDragChangesTheTopImageAndNotifies) {
     start.setRange(-500, 1500);
     f.node->setProperty("levelwindow", start);
     int notified = 0;
-    f.levelWindows.addObserver([&] { ++notified; });
+    const Subscription subscription = f.levelWindows.subscribe([&] { ++notified; });
     ThreeViews::settle();
     const int reslices = f.view(0)->resliceCount();
 
