@@ -9,10 +9,8 @@ namespace velk::img {
 RenderingManager::RenderingManager(DataStorage& storage, QObject* parent)
     : QObject(parent),
       storage_(storage),
-      storageSubscription_(storage_.subscribe([this](StorageEvent, DataNode&, const NodeChange&) {
-          showTopImage();
-          requestUpdateAll();
-      })) {}
+      storageSubscription_(storage_.subscribe(
+          [this](StorageEvent, DataNode&, const NodeChange&) { showTopImage(); })) {}
 
 void RenderingManager::addRenderWindow(QWidget* window) {
     if (window == nullptr ||

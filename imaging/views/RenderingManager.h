@@ -14,8 +14,9 @@ namespace velk::img {
 
 // The window's render windows and their data. Update requests only mark a view and ask Qt for
 // a paint (QWidget::update), which Qt merges, so many requests in one turn of the event loop
-// cost one reslice and one paint per view. Every change of the data storage asks for one, and
-// the 2D views always show the storage's top image node.
+// cost one reslice and one paint per view. The 2D views always show the storage's top image
+// node and follow its changes themselves, so a change of the storage costs only the views it
+// touches what it needs (a new picture, new colours or nothing).
 class RenderingManager : public QObject {
     Q_OBJECT
 public:

@@ -87,7 +87,12 @@ void VolumeRenderScene::setDataNode(DataNodePtr node) {
     subscription_.reset();
     node_ = std::move(node);
     if (node_) {
-        subscription_ = node_->subscribe([this](const NodeChange&) { synchronise(); });
+        subscription_ = node_->subscribe([this](const NodeChange& change) {
+            // The 2D views' level window, table and slab do not show here.
+            if (change.kind == ChangeKind::Voxels || change.kind == ChangeKind::VolumeRendering) {
+                synchronise();
+            }
+        });
     }
     synchronise();
 }

@@ -18,7 +18,7 @@ namespace velk::img {
 // that follows an image node. It needs no GL context, so the camera can be set before the
 // view is ever drawn. The node's image, "volumerendering", "volumerendering.blendmode", the
 // shading coefficients and "TransferFunction" are copied into the pipeline whenever the
-// node reports a change.
+// node reports a change of one of them; other changes of the node leave the scene alone.
 class VolumeRenderScene {
 public:
     static constexpr const char* kVolumeRendering = kVolumeRenderingKey;

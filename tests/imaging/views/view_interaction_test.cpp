@@ -113,6 +113,7 @@ TEST(ViewInteraction, LevelWindowDragChangesTheTopImageAndNotifies) {
     const Subscription subscription = f.levelWindows.subscribe([&] { ++notified; });
     ThreeViews::settle();
     const int reslices = f.view(0)->resliceCount();
+    const int recolours = f.view(0)->recolourCount();
 
     // Base scheme: the left button does nothing.
     f.drag(f.widgets[0], Qt::LeftButton, {50, 50}, {70, 20});
@@ -128,7 +129,9 @@ TEST(ViewInteraction, LevelWindowDragChangesTheTopImageAndNotifies) {
     EXPECT_EQ(after.rangeMax(), 1500);
     EXPECT_GE(notified, 1);
     EXPECT_EQ(f.levelWindows.levelWindow(), after);
-    EXPECT_GT(f.view(0)->resliceCount(), reslices);
+    // The picture follows the drag by recolouring what the view sampled before.
+    EXPECT_GT(f.view(0)->recolourCount(), recolours);
+    EXPECT_EQ(f.view(0)->resliceCount(), reslices);
 }
 
 // Takes left presses and every move, as a guide overlay in its idle state does, and leaves
