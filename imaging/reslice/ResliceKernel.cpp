@@ -185,9 +185,11 @@ template <SlabMethod M>
 constexpr bool kCounts = M == SlabMethod::Sum || M == SlabMethod::Mean;
 
 // Where finished pixels go: colours through the level window and the table, or, for a
-// picture to be recoloured later, the values themselves.
+// picture to be recoloured later, the values themselves. The loops take them by value: the
+// lane stores may alias anything, so fields read through a reference would be read again for
+// every group of eight pixels.
 struct ColourPixels {
-    const ColourMap& map;
+    ColourMap map;
     QRgb* out;
 
     void set(int c, float v) const { out[c] = map(v); }
@@ -239,7 +241,7 @@ void withPixels(ResliceOutput output, const ColourMap& colour, unsigned char* ro
 }
 
 template <SlabMethod M, typename Pixels>
-void finishRow1(RowAccumulators scratch, int from, int width, const Pixels& pixels) {
+void finishRow1(RowAccumulators scratch, int from, int width, Pixels pixels) {
     for (int c = from; c < width; ++c) {
         const int count = scratch.counts[c];
         float v = scratch.values[c];
@@ -361,8 +363,7 @@ VELK_AVX2 inline __m256 combine8(__m256 acc, __m256 v) {
 // The eight-lane span loops: sample lanes, then either finish them as pixels or fold them
 // into the slab accumulators; the last few columns of a span go through the scalar sample.
 template <typename Pixels, typename Sample8, typename Sample1>
-VELK_AVX2 void writeSpan8(Span span, const Pixels& pixels, const Sample8& sample8,
-                          Sample1 sample1) {
+VELK_AVX2 void writeSpan8(Span span, Pixels pixels, const Sample8& sample8, Sample1 sample1) {
     int c = span.begin;
     for (; c + 8 <= span.end; c += 8) {
         pixels.set8(c, sample8(c));
@@ -394,7 +395,7 @@ VELK_AVX2 void accumulateSpan8(Span span, RowAccumulators scratch, const Sample8
 }
 
 template <SlabMethod M, typename Pixels>
-VELK_AVX2 void finishRow8(RowAccumulators scratch, int width, const Pixels& pixels) {
+VELK_AVX2 void finishRow8(RowAccumulators scratch, int width, Pixels pixels) {
     int c = 0;
     for (; c + 8 <= width; c += 8) {
         const __m256i counts =
@@ -413,7 +414,7 @@ VELK_AVX2 void finishRow8(RowAccumulators scratch, int width, const Pixels& pixe
 }
 
 template <SlabMethod M, typename Pixels>
-void finishRow(RowAccumulators scratch, int width, const Pixels& pixels, bool lanes) {
+void finishRow(RowAccumulators scratch, int width, Pixels pixels, bool lanes) {
     if (lanes) {
         finishRow8<M>(scratch, width, pixels);
     } else {
@@ -424,7 +425,7 @@ void finishRow(RowAccumulators scratch, int width, const Pixels& pixels, bool la
 // ---- one lane (every voxel type) ------------------------------------------------------
 
 template <typename Pixels, typename Sample1>
-void writeSpan1(Span span, const Pixels& pixels, Sample1 sample1) {
+void writeSpan1(Span span, Pixels pixels, Sample1 sample1) {
     for (int c = span.begin; c < span.end; ++c) {
         pixels.set(c, sample1(c));
     }
@@ -440,7 +441,7 @@ void accumulateSpan1(Span span, RowAccumulators scratch, Sample1 sample1) {
 
 // Blanks the pixels of a row outside the span that the samples will fill.
 template <typename Pixels>
-void clearOutside(const Pixels& pixels, Span inside, int width) {
+void clearOutside(Pixels pixels, Span inside, int width) {
     if (inside.begin >= inside.end) {
         pixels.blank(0, width);
         return;
@@ -630,7 +631,7 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
         auto row = [&](int r) { return bits + r * bytesPerLine; };
         if constexpr (M == SlabMethod::Off) {
             const Line& line = lines.front();
-            withPixels(job_.output, colour, row(tile), [&](const auto& pixels) {
+            withPixels(job_.output, colour, row(tile), [&](auto pixels) {
                 clearOutside(pixels, spans.front(), job_.width);
                 if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
                     if (lanes) {
@@ -670,7 +671,7 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
                 }
             }
             for (int r = tile; r < tileEnd; ++r) {
-                withPixels(job_.output, colour, row(r), [&](const auto& pixels) {
+                withPixels(job_.output, colour, row(r), [&](auto pixels) {
                     finishRow<M>(scratch.row(r - tile), job_.width, pixels, vectorised_);
                 });
             }
@@ -706,7 +707,7 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
             use(line, sample1, lanes);
         };
         if constexpr (M == SlabMethod::Off) {
-            withPixels(job_.output, colour, row, [&](const auto& pixels) {
+            withPixels(job_.output, colour, row, [&](auto pixels) {
                 bool sampled = false;
                 withLine(0, [&](const T* line, auto sample1, bool lanes) {
                     sampled = true;
@@ -739,7 +740,7 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
                     accumulateSpan1<M>(columns, scratch, sample1);
                 });
             }
-            withPixels(job_.output, colour, row, [&](const auto& pixels) {
+            withPixels(job_.output, colour, row, [&](auto pixels) {
                 finishRow<M>(scratch, job_.width, pixels, vectorised_);
             });
         }
