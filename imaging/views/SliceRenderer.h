@@ -55,7 +55,6 @@ public:
 
     // Marks what a change the renderer cannot see (camera, viewport) asks of the picture.
     void invalidate(Staleness staleness);
-    Staleness staleness() const { return staleness_; }
     // Observers run whenever a change the renderer follows (slice, slab, image node) leaves
     // the picture stale, so that the view asks for a paint.
     Subscription subscribeStale(ObserverList<>::Callback callback) {
