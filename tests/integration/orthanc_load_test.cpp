@@ -9,6 +9,8 @@
 #include <tuple>
 
 #include "OrthancRoadWorldTest.h"
+#include "tools/phantom/RadiographWriter.h"
+#include "viewer/study/DicomSeriesLoad.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
 #include "viewer/study/LoadStudyFromOrthanc.h"
 
@@ -180,6 +182,27 @@ TEST_F(OrthancLoadTest, ACacheThatCannotBeTrimmedStillShowsTheStudy) {
     ExpectVolume(Load(Client()), "64x64x12");
     EXPECT_EQ(LogLines("Viewer cache upkeep failed after study load"), 1u);
     ExpectOnlyArchive(StudyDirectory(CacheRoot(), World().StudyA().studyInstanceUID));
+}
+
+TEST_F(OrthancLoadTest, RadiographsArriveAsOneSliceImagesForTheReview) {
+    for (const auto kind :
+         {phantom::RadiographKind::Panoramic, phantom::RadiographKind::Cephalometric}) {
+        phantom::RadiographSpec spec;
+        spec.kind = kind;
+        spec.patientId = "PAT-A1";
+        TempDir dir;
+        const json stored =
+            World().Orthanc().Upload(ReadFileText(phantom::WriteRadiograph(dir.path(), spec)));
+        SeededSeries seeded;
+        seeded.studyOrthancId = stored.value("ParentStudy", "");
+        const OrthancImageLoadResult result = Load(Client(), seeded, "");
+        ASSERT_EQ(result.status, OrthancLoadStatus::Ok) << result.message;
+        const phantom::RadiographSpec resolved = phantom::Resolved(spec);
+        EXPECT_EQ(result.image->dims(),
+                  (img::ImageGeometry::Dims{resolved.columns, resolved.rows, 1}));
+        EXPECT_EQ(result.series.modality, kind == phantom::RadiographKind::Panoramic ? "PX" : "DX");
+        EXPECT_FALSE(IsVolumetricImage(result.image));
+    }
 }
 
 TEST(OrthancLoadExpiryTest, AnExpiredSessionFailsTheLoad) {
