@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -30,30 +31,32 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-// Feeds the body in pieces of the sizes nextPiece gives until it ends or the parser throws.
+// Feeds the body in pieces of the sizes nextPiece gives until it ends or the parser throws; a
+// boundary the parser refuses throws when it is made, which counts as the body's error.
 Outcome Parse(const std::string& boundary, std::uint64_t expectedParts, std::string_view body,
               const std::function<std::size_t()>& nextPiece) {
     Outcome outcome;
-    MultipartRelatedParser parser(
-        boundary, expectedParts,
-        [&outcome](const std::uint8_t* data, std::uint64_t size, std::uint64_t ordinal) {
-            FuzzExpect(ordinal == outcome.parts.size() + 1, "part ordinals count up from 1");
-            outcome.parts.emplace_back(reinterpret_cast<const char*>(data), size);
-        });
+    std::optional<MultipartRelatedParser> parser;
     try {
+        parser.emplace(
+            boundary, expectedParts,
+            [&outcome](const std::uint8_t* data, std::uint64_t size, std::uint64_t ordinal) {
+                FuzzExpect(ordinal == outcome.parts.size() + 1, "part ordinals count up from 1");
+                outcome.parts.emplace_back(reinterpret_cast<const char*>(data), size);
+            });
         for (std::size_t at = 0; at < body.size();) {
             const std::size_t size =
                 std::min(std::max<std::size_t>(nextPiece(), 1), body.size() - at);
-            parser.Feed(body.data() + at, size);
+            parser->Feed(body.data() + at, size);
             at += size;
         }
-        parser.Finish();
+        parser->Finish();
     } catch (const velk::VelkApiError& e) {
         outcome.error = e.what();
         FuzzExpect(!outcome.error.empty() && e.Status() == 0,
                    "a parse error has status 0 and a text");
     }
-    FuzzExpect(parser.Delivered() == outcome.parts.size(),
+    FuzzExpect(!parser || parser->Delivered() == outcome.parts.size(),
                "Delivered() counts the parts handed over");
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include "imaging/core/DataNode.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/LevelWindow.h"
+#include "imaging/core/Subscription.h"
 #include "viewer/chrome/ViewMode.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/mpr/MprState.h"
@@ -180,7 +181,7 @@ private:
     QWidget* viewportGridHost_ = nullptr;
     QGridLayout* viewportGrid_ = nullptr;
     img::LevelWindowSlider* levelWindowSlider_ = nullptr;
-    int levelWindowObserver_ = 0;
+    img::Subscription levelWindowSubscription_;
     img::DataNodePtr imageNode_;
 
     // Shell widgets.

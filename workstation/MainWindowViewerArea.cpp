@@ -36,7 +36,7 @@ void MainWindow::buildViewerArea() {
     levelWindowSlider_ = new img::LevelWindowSlider(*dataStorage_, this);
     levelWindowSlider_->hide();
     img::LevelWindowManager& levelWindows = levelWindowSlider_->levelWindowManager();
-    levelWindowObserver_ = levelWindows.addObserver([this, &levelWindows] {
+    levelWindowSubscription_ = levelWindows.subscribe([this, &levelWindows] {
         if (const auto levelWindow = levelWindows.levelWindow()) onWindowLevelChanged(*levelWindow);
     });
 

@@ -2,6 +2,7 @@
 
 #include "imaging/dicom/DicomCodecRegistry.h"
 #include "imaging/dicom/DicomCompression.h"
+#include "imaging/dicom/DicomFileLoad.h"
 #include "imaging/dicom/DicomPixelData.h"
 #include "imaging/dicom/DicomReadError.h"
 #include "imaging/dicom/Jpeg2000FrameDecoder.h"
@@ -40,9 +41,7 @@ DicomDecodedPixels::DicomDecodedPixels(const DicomFileHeader& scanned)
     : file_(std::make_unique<DcmFileFormat>()) {
     EnsureDicomCodecsRegistered();
     const std::string& path = scanned.path;
-    const OFCondition loaded =
-        file_->loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
-    if (loaded.bad()) throw DicomReadError(path, loaded.text());
+    LoadDicomFile(*file_, path, DCM_MaxReadLength);
     DcmDataset& dataset = *file_->getDataset();
     const DicomFileHeader header = ReadDicomFileHeader(path, dataset);
     CheckSameImage(scanned, header);

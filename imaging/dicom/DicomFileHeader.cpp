@@ -3,6 +3,7 @@
 #include "imaging/dicom/CompressedFrameCheck.h"
 #include "imaging/dicom/DicomAttributes.h"
 #include "imaging/dicom/DicomCodecRegistry.h"
+#include "imaging/dicom/DicomFileLoad.h"
 #include "imaging/dicom/DicomReadError.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -83,8 +84,7 @@ DicomFileHeader ReadDicomFileHeader(const std::string& path) {
     EnsureDicomCodecsRegistered();
     DcmFileFormat file;
     // Values above 4 KiB stay on disk: the scan reads headers only.
-    const OFCondition status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, 4096);
-    if (status.bad()) throw DicomReadError(path, status.text());
+    LoadDicomFile(file, path, 4096);
     DcmDataset& dataset = *file.getDataset();
     DicomFileHeader header = ReadDicomFileHeader(path, dataset);
     if (DcmXfer(dataset.getOriginalXfer()).isEncapsulated()) {

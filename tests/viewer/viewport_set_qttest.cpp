@@ -1,11 +1,11 @@
 #include "imaging/core/DataStorage.h"
 #include "imaging/views/RenderingManager.h"
 #include "imaging/views/ToolStack.h"
+#include "viewer/display/VolumePanel.h"
 #include "viewer/viewports/OpenGlAvailability.h"
 #include "viewer/viewports/ViewportGridLayout.h"
 #include "viewer/viewports/ViewportGridSpec.h"
 #include "viewer/viewports/ViewportSet.h"
-#include "viewer/viewports/Volume3DPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
-#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 #include <vector>
@@ -53,7 +53,9 @@ struct Viewports {
         grid->setSpacing(2);
         ApplyViewportGrid(*grid, set.slotWidgets(),
                           ViewportGridSpec(ViewportLayout::Quad, ViewportSlot::Axial));
-        host.resize(1000, 800);
+        // Wide enough for 1+3 to give its primary three shares of the width: the 3D panel
+        // never gets narrower than 320 pixels.
+        host.resize(1600, 800);
         host.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
         Settle();
@@ -80,22 +82,22 @@ TEST(ViewportSet, WithoutOpenGlThe3DPanelHoldsNoGlWidgetAndSaysSo) {
     ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
     EXPECT_FALSE(IsOpenGlAvailable());
     Viewports f;
-    Volume3DPanel& panel = f.set.volumePanel();
-    EXPECT_FALSE(panel.hasView());
+    VolumePanel& panel = f.set.volumePanel();
+    EXPECT_EQ(panel.view(), nullptr);
     EXPECT_TRUE(f.host.findChildren<QOpenGLWidget*>().isEmpty());
-    const auto* notice = panel.findChild<QLabel*>("volume3DUnavailable");
+    QWidget* frame = f.set.slotWidgets()[ViewportSlotIndex(ViewportSlot::Volume3D)];
+    EXPECT_EQ(frame->objectName(), "volume3DPanel");
+    const auto* notice = frame->findChild<QLabel*>("volume3DUnavailable");
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(panel.infoLabel()->text(), Volume3DPanel::kUnavailableText);
+    EXPECT_EQ(notice->text(), ViewportSet::kNoOpenGlText);
+    // Over the room the view would take, below the panel's controls.
+    EXPECT_GT(
+        notice->geometry().center().y(),
+        panel.maximiseButton()->mapTo(frame, QPoint(0, panel.maximiseButton()->height())).y());
+    EXPECT_GE(frame->width(), 320);
     EXPECT_EQ(panel.headerLabel()->text(), "No study loaded");
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             panel.renderingButton(), panel.transferFunctionBox(), panel.blendModeBox(),
-             panel.maximiseButton(), panel.resetButton()}) {
-        EXPECT_FALSE(control->isEnabled()) << control->toolTip().toStdString();
-    }
-    EXPECT_EQ(panel.transferFunctionBox()->count(), 7);
-    EXPECT_EQ(panel.transferFunctionBox()->itemData(3).toInt(), 4);
-    EXPECT_EQ(panel.blendModeBox()->itemText(2), "MinIP");
+    EXPECT_FALSE(panel.renderingSwitch()->isEnabled());
 }
 
 TEST(ViewportSet, EachViewCutsItsOwnPlaneAndIsNamedAfterIt) {

@@ -233,12 +233,14 @@ TEST(DicomMalformed, CutJpeg2000CodestreamsAreRefused) {
     ExpectEachRefused(cases);
 }
 
-// Inputs a fuzzer found to crash the process or leak inside the JPEG 2000 decoder.
+// Inputs a fuzzer found to crash the process, leak inside the JPEG 2000 decoder or make the
+// parser throw past the reader.
 TEST(DicomMalformed, FuzzedFilesAreRefused) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"j2k-marker-length-past-end.dcm", "unreadable JPEG 2000 codestream header"},
         {"j2k-fuzzed-crash.dcm", "unreadable JPEG 2000 codestream header"},
         {"j2k-decode-failure-leak.dcm", "JPEG 2000 decoding failed"},
+        {"dicom-directory-record-type-out-of-range.dcm", "malformed data element"},
     };
     for (const auto& [file, cause] : cases) {
         SCOPED_TRACE(file);
