@@ -2,6 +2,7 @@
 #include "imaging/views/RenderingManager.h"
 #include "imaging/views/ToolStack.h"
 #include "viewer/display/VolumePanel.h"
+#include "viewer/overlay/MprGuideOverlay.h"
 #include "viewer/viewports/OpenGlAvailability.h"
 #include "viewer/viewports/ViewportGridLayout.h"
 #include "viewer/viewports/ViewportGridSpec.h"
@@ -30,18 +31,6 @@ void Settle() {
         QCoreApplication::processEvents();
     }
 }
-
-// Takes the left button's presses, moves and releases, as the guide overlay does over the
-// crossing point and its lines; leaves double clicks alone.
-struct PressTakingTool : img::ViewTool {
-    bool press(const QMouseEvent& event) override {
-        ++presses;
-        return event.button() == Qt::LeftButton;
-    }
-    bool move(const QMouseEvent&) override { return true; }
-    bool release(const QMouseEvent&) override { return true; }
-    int presses = 0;
-};
 
 // The four viewports in a grid on a shown window, as the workspace builds them.
 struct Viewports {
@@ -145,26 +134,26 @@ TEST(ViewportSet, TheGridPlacesEachSlotAsItsLayoutSays) {
     EXPECT_EQ(f.grid->columnStretch(1), 0);
 }
 
-TEST(ViewportSet, ADoubleClickReachesTheWindowThroughAnOverlayThatTakesPresses) {
+TEST(ViewportSet, ADoubleClickOnTheGuideOverlaysCrossingReachesTheWindow) {
     Viewports f;
     img::SliceViewWidget& coronal = f.set.view(MprPlane::Coronal);
-    // The guide overlay: a child over the whole view that lets the mouse through to the view,
-    // and its tool on top of the stack taking left presses.
-    auto* overlay = new QWidget(&coronal);
-    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    overlay->setAttribute(Qt::WA_TranslucentBackground);
-    overlay->setGeometry(coronal.rect());
+    // The guide overlay as the crosshair tool shows it: active, taking input, its crossing in
+    // the middle of the view, where a press grabs the crosshair.
+    auto* overlay = new MprGuideOverlay(coronal);
+    overlay->model().active = true;
+    overlay->model().takesInput = true;
+    overlay->model().interaction = OverlayInteraction::Crosshair;
+    overlay->model().centre = QPointF(coronal.rect().center());
     overlay->show();
-    auto overlayTool = std::make_shared<PressTakingTool>();
-    coronal.toolStack().setTool(img::ToolLayer::Overlay, overlayTool);
     Settle();
 
-    const QPoint centre = coronal.mapTo(&f.host, coronal.rect().center());
-    QTest::mouseDClick(f.host.windowHandle(), Qt::LeftButton, {}, centre);
+    const QPoint crossing = coronal.mapTo(&f.host, coronal.rect().center());
+    QTest::mousePress(f.host.windowHandle(), Qt::LeftButton, {}, crossing);
+    EXPECT_EQ(coronal.toolStack().pointerHolder(), img::ToolLayer::Overlay);
+    QTest::mouseRelease(f.host.windowHandle(), Qt::LeftButton, {}, crossing);
+    QTest::mouseDClick(f.host.windowHandle(), Qt::LeftButton, {}, crossing);
     Settle();
-    EXPECT_GT(overlayTool->presses, 0);
     EXPECT_EQ(f.maximised, std::vector<MprPlane>{MprPlane::Coronal});
-    // The stack is free again: the next press goes to the overlay as before.
     EXPECT_FALSE(coronal.toolStack().pointerHolder().has_value());
 }
 
