@@ -95,6 +95,7 @@ MainWindow::MainWindow(std::shared_ptr<img::DataStorage> dataStorage, const QStr
     telemetryTimer_->start();
 
     installWindowShortcuts();
+    installShortcuts();
 
     if (previousSessionCrashed_) {
         QTimer::singleShot(500, this, &MainWindow::promptRecoverSession);

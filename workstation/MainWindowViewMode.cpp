@@ -78,9 +78,9 @@ void MainWindow::setViewMode(ViewMode mode, const QString& note) {
             applyViewportLayout(ViewportLayout::Quad, ViewportSlot::Axial);
             configureViewportsForStudyMode();
             updateViewportCursors();
-            applyThickSlab();
             break;
     }
+    applyThickSlab();
 }
 
 }  // namespace velk

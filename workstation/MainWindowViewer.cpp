@@ -1,7 +1,6 @@
 #include "workstation/MainWindow.h"
 
 #include "imaging/core/DataStorage.h"
-#include "imaging/core/LookupTable.h"
 #include "imaging/views/LevelWindowSlider.h"
 #include "imaging/views/RenderingManager.h"
 #include "imaging/volume3d/VolumeView3D.h"
@@ -22,27 +21,6 @@ void MainWindow::centreCrosshair() {
     if (const auto bounds = dataStorage_->computeBoundingGeometry()) {
         mpr_.applyCrosshairPosition(bounds->centre());
     }
-}
-
-void MainWindow::resetWindowLevel() {
-    viewing_.levelWindow.setWindowBounds(-160.0, 240.0, true);
-    for (const img::DataNodePtr& node : dataStorage_->all()) {
-        if (node->hasProperty("levelwindow"))
-            node->setProperty("levelwindow", viewing_.levelWindow);
-    }
-    levelWindowSlider_->update();
-    rendering_->requestUpdateAll();
-}
-
-void MainWindow::applyImageLookupTable() {
-    if (!imageNode_) return;
-    imageNode_->setProperty(
-        "LookupTable",
-        img::LookupTable(viewing_.invertTones ? img::LookupTableType::InverseGrayscale
-                                              : img::LookupTableType::Grayscale));
-    // The level window applies before the table.
-    imageNode_->setProperty("Image Rendering.Mode", 1);
-    rendering_->requestUpdateAll();
 }
 
 void MainWindow::setToolMode(ToolMode mode) {
@@ -95,9 +73,5 @@ void MainWindow::reset3DCamera() {
 void MainWindow::refreshSliceIndicators() {}
 
 void MainWindow::updateViewportCursors() {}
-
-void MainWindow::applyThickSlab() {}
-
-void MainWindow::syncFlipButtons() {}
 
 }  // namespace velk
