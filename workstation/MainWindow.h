@@ -9,6 +9,7 @@
 #include "viewer/mpr/MprState.h"
 #include "viewer/mpr/ViewCoordinator.h"
 #include "viewer/study/OpenStudy.h"
+#include "viewer/study/OrthancImageLoadResult.h"
 #include "viewer/study/StudyLoadControl.h"
 #include "viewer/study/StudyLoadGuard.h"
 #include "viewer/study/VolumeCacheLoad.h"
@@ -122,7 +123,6 @@ private:
     bool isLoadTicketCurrent(const Ticket& ticket) const;
     void setBusy(bool busy, const QString& message);
     void showLoadFailure(const QString& message, bool retryable);
-    void startOrthancFallbackLoad(const Ticket& ticket);
 
     // The volume cache and every display (MainWindowVolumeCache.cpp).
     void startVolumeCacheLoad(const Ticket& ticket);
@@ -197,6 +197,12 @@ private:
     QTimer* wordSaveTimer_ = nullptr;
 
     QTimer* telemetryTimer_ = nullptr;
+
+    // The PACS road after the volume cache (MainWindowOrthancRoad.cpp).
+    void startOrthancFallbackLoad(const Ticket& ticket);
+    void onOrthancLoadFinished(const OrthancImageLoadResult& result);
+    void rejectIncompleteSeries(const QString& message);
+    void displayDicomFallbackImage(img::ImagePtr image);
 };
 
 }  // namespace velk
