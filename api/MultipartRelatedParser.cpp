@@ -1,7 +1,6 @@
 #include "api/MultipartRelatedParser.h"
 
 #include <algorithm>
-#include <regex>
 #include <utility>
 
 #include "api/VelkApiError.h"
@@ -17,23 +16,65 @@ bool HasNonBlank(std::string_view bytes) {
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return !IsBlank(c); });
 }
 
+// RFC 2046 allows a boundary of at most 70 characters; a longer one is not a multipart reply.
+constexpr std::size_t kMaxBoundaryLength = 70;
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Where `lowerName` next occurs in `text` from `from` on, ignoring ASCII case; npos when never.
+std::size_t FindIgnoringCase(std::string_view text, std::string_view lowerName, std::size_t from) {
+    const auto found =
+        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), lowerName.begin(),
+                    lowerName.end(), [](char a, char b) { return AsciiLower(a) == b; });
+    return found == text.end() ? std::string_view::npos
+                               : static_cast<std::size_t>(found - text.begin());
+}
+
+// Where the body starts after part headers that begin at `from`: after the first CRLF CRLF or
+// LF LF, whichever comes first, so that a CRLF CRLF inside a binary body can never be taken for
+// the end of LF-terminated headers. One pass over the line feeds; npos while neither has come.
+std::size_t BodyStartAfterHeaders(std::string_view bytes, std::size_t from) {
+    for (std::size_t lf = bytes.find('\n', from); lf != std::string_view::npos;
+         lf = bytes.find('\n', lf + 1)) {
+        const std::string_view next = bytes.substr(lf + 1);
+        if (next.substr(0, 1) == "\n") return lf + 2;
+        if (lf > from && bytes[lf - 1] == '\r' && next.substr(0, 2) == "\r\n") return lf + 3;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 MultipartRelatedParser::MultipartRelatedParser(std::string_view boundary,
                                                std::uint64_t expectedParts, PartSink sink)
     : delimiter_("--" + std::string(boundary)),
       expectedParts_(expectedParts),
-      sink_(std::move(sink)) {}
+      sink_(std::move(sink)) {
+    if (boundary.size() > kMaxBoundaryLength)
+        Fail("Malformed streaming DICOMweb response boundary");
+}
 
 std::optional<std::string> MultipartRelatedParser::BoundaryFromContentType(
     std::string_view contentType) {
-    static const std::regex pattern(R"re(boundary=(?:"([^"]+)"|([^;\s]+)))re",
-                                    std::regex::ECMAScript | std::regex::icase);
-    std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_search(contentType.begin(), contentType.end(), match, pattern)) {
-        return std::nullopt;
+    // An occurrence of the name either yields a value or has none after it, so no stretch of
+    // the text is searched for a value twice.
+    constexpr std::string_view kName = "boundary=";
+    for (std::size_t at = FindIgnoringCase(contentType, kName, 0); at != std::string_view::npos;
+         at = FindIgnoringCase(contentType, kName, at + 1)) {
+        const std::string_view value = contentType.substr(at + kName.size());
+        if (value.substr(0, 1) == "\"") {
+            const std::size_t close = value.find('"', 1);
+            if (close != std::string_view::npos && close > 1)
+                return std::string(value.substr(1, close - 1));
+        }
+        // Unquoted, or a quote that does not close around a value: the run up to ";" or blank.
+        const auto end =
+            std::find_if(value.begin(), value.end(), [](char c) { return c == ';' || IsBlank(c); });
+        if (end != value.begin()) return std::string(value.begin(), end);
     }
-    return match[1].matched && match[1].length() > 0 ? match[1].str() : match[2].str();
+    return std::nullopt;
 }
 
 void MultipartRelatedParser::Feed(const char* data, std::size_t size) {
@@ -125,16 +166,13 @@ bool MultipartRelatedParser::StepAfterDelimiter() {
 }
 
 bool MultipartRelatedParser::StepHeaders() {
-    // The headers end at whichever blank line comes first, so that a CRLF CRLF inside a binary
-    // body can never be taken for the end of LF-terminated headers.
-    const std::size_t crlf = buffer_.find("\r\n\r\n", scan_);
-    const std::size_t lf = buffer_.find("\n\n", scan_);
-    if (crlf == std::string::npos && lf == std::string::npos) {
+    const std::size_t bodyStart = BodyStartAfterHeaders(buffer_, scan_);
+    if (bodyStart == std::string::npos) {
         const std::size_t headerStart = pos_ + delimiter_.size();
         scan_ = std::max(headerStart, buffer_.size() - std::min<std::size_t>(buffer_.size(), 3));
         return false;
     }
-    bodyStart_ = crlf < lf ? crlf + 4 : lf + 2;
+    bodyStart_ = bodyStart;
     scan_ = bodyStart_;
     state_ = State::Body;
     return true;

@@ -19,10 +19,11 @@ public:
     using PartSink =
         std::function<void(const std::uint8_t* data, std::uint64_t size, std::uint64_t ordinal)>;
 
+    // Throws for a boundary longer than the 70 characters a multipart body may have.
     MultipartRelatedParser(std::string_view boundary, std::uint64_t expectedParts, PartSink sink);
 
     // The boundary parameter of a Content-Type value (quoted or not, name matched ignoring
-    // case), or nothing.
+    // case), or nothing; in time linear in the value's length.
     static std::optional<std::string> BoundaryFromContentType(std::string_view contentType);
 
     void Feed(const char* data, std::size_t size);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include "core/Logger.h"
 #include "core/TelemetryEndpoint.h"
@@ -65,20 +66,42 @@ void TelemetryEmitter::Emit(TelemetryEvent event) {
         }
     }
     // A full batch is sent once; if that fails its events are given up, not queued.
-    if (!full.empty()) static_cast<void>(SendBatch(endpoint, full));
+    if (!full.empty()) {
+        sender_.Post([endpoint = std::move(endpoint), full = std::move(full)] {
+            static_cast<void>(SendBatch(endpoint, full));
+        });
+    }
 }
 
-bool TelemetryEmitter::Flush() {
+std::future<bool> TelemetryEmitter::Flush() {
     std::vector<TelemetryEvent> batch;
     std::string endpoint;
     std::filesystem::path queuePath;
     {
         std::lock_guard lock(mutex_);
-        if (pending_.empty() && queuePath_.empty()) return true;
+        if (pending_.empty() && queuePath_.empty()) {
+            std::promise<bool> nothingToSend;
+            nothingToSend.set_value(true);
+            return nothingToSend.get_future();
+        }
         batch.swap(pending_);
         endpoint = endpoint_;
         queuePath = queuePath_;
     }
+    // Shared, since the queue holds copyable sends; it hands an exception on to the future.
+    auto flush = std::make_shared<std::packaged_task<bool()>>([endpoint = std::move(endpoint),
+                                                               queuePath = std::move(queuePath),
+                                                               batch = std::move(batch)]() mutable {
+        return FlushBatch(endpoint, queuePath, std::move(batch));
+    });
+    std::future<bool> sent = flush->get_future();
+    sender_.Post([flush] { (*flush)(); });
+    return sent;
+}
+
+bool TelemetryEmitter::FlushBatch(const std::string& endpoint,
+                                  const std::filesystem::path& queuePath,
+                                  std::vector<TelemetryEvent> batch) {
     std::vector<TelemetryEvent> queued = LoadQueue(queuePath);
     // A queue file that cannot be removed keeps its events for a later flush; sending them now
     // as well would deliver them twice.
@@ -113,10 +136,14 @@ bool TelemetryEmitter::SendBatch(const std::string& endpoint,
 }
 
 void TelemetryEmitter::TearDown() {
-    // Exit drops what is still pending, as documented; nothing is flushed.
+    // Exit drops what is still pending, as documented; nothing is flushed. What was handed to
+    // the sending thread before (the exit flush) still goes out, within kExitWait.
     std::vector<TelemetryEvent> released;
-    std::lock_guard lock(mutex_);
-    released.swap(pending_);
+    {
+        std::lock_guard lock(mutex_);
+        released.swap(pending_);
+    }
+    sender_.Stop();
 }
 
 }  // namespace velk

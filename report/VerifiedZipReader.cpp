@@ -7,48 +7,48 @@
 
 #include <optional>
 
+#include "report/BoundedInflate.h"
+#include "report/ZipStructure.h"
+
 namespace velk {
 namespace {
 
-constexpr qsizetype kEndRecordSize = 22;
-constexpr qsizetype kMaxCommentSize = 0xFFFF;
+// All entries of a package together inflate to at most this: the service sends a report of at
+// most 25 MiB, and ten times that holds any real report's deflated XML but no zip bomb.
+constexpr std::uint64_t kMaxInflatedPackageBytes = 256ull * 1024 * 1024;
+// Deflate's densest code turns two bits into a 258-byte match, so one byte inflates to at most
+// 1032: a larger declared size is a lie.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// What an entry may need to be read here: stored or deflated, no zip64.
+constexpr std::uint16_t kHighestVersionNeeded = 20;
+constexpr std::uint16_t kEncryptedFlag = 0x0001;
+constexpr std::uint16_t kStored = 0;
+constexpr std::uint16_t kDeflated = 8;
 
-std::uint32_t LittleEndian(const QByteArray& bytes, qsizetype at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
+std::uint32_t Crc32(const QByteArray& data) {
+    return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0),
+                                              reinterpret_cast<const Bytef*>(data.constData()),
+                                              static_cast<uInt>(data.size())));
 }
 
-// The number of entries the end-of-central-directory record announces; nothing when there is
-// no such record, it spans several disks, or it defers to a zip64 record.
-std::optional<std::uint32_t> AnnouncedEntryCount(const QByteArray& bytes) {
-    if (bytes.size() < kEndRecordSize) return std::nullopt;
-    const qsizetype lowest =
-        std::max<qsizetype>(0, bytes.size() - kEndRecordSize - kMaxCommentSize);
-    for (qsizetype at = bytes.size() - kEndRecordSize; at >= lowest; --at) {
-        if (LittleEndian(bytes, at, 4) != 0x06054b50) continue;
-        if (at + kEndRecordSize + LittleEndian(bytes, at + 20, 2) != bytes.size()) continue;
-        const std::uint32_t disk = LittleEndian(bytes, at + 4, 2);
-        const std::uint32_t directoryDisk = LittleEndian(bytes, at + 6, 2);
-        const std::uint32_t onDisk = LittleEndian(bytes, at + 8, 2);
-        const std::uint32_t total = LittleEndian(bytes, at + 10, 2);
-        const std::uint32_t directorySize = LittleEndian(bytes, at + 12, 4);
-        const std::uint32_t directoryOffset = LittleEndian(bytes, at + 16, 4);
-        if (disk != 0 || directoryDisk != 0 || onDisk != total || total == 0xFFFF ||
-            directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
-            return std::nullopt;
-        return total;
+// The data of an entry whose declared size has been allowed for: exactly that many bytes with
+// the recorded CRC-32, or nothing.
+std::optional<QByteArray> EntryData(const QByteArray& zip, const ZipDirectoryRecord& record) {
+    if (record.versionNeeded > kHighestVersionNeeded || (record.flags & kEncryptedFlag))
+        return std::nullopt;
+    const auto stored = LocateZipEntryBytes(zip, record);
+    if (!stored) return std::nullopt;
+    const char* begin = zip.constData() + stored->offset;
+    const auto size = static_cast<qsizetype>(record.uncompressedSize);
+    std::optional<QByteArray> data;
+    if (stored->method == kStored && size <= stored->size) {
+        data = QByteArray(begin, size);
+    } else if (stored->method == kDeflated &&
+               record.uncompressedSize <= kMaxDeflateRatio * std::uint64_t(stored->size)) {
+        data = InflateExactly(begin, stored->size, size);
     }
-    return std::nullopt;
-}
-
-bool HasRecordedSizeAndCrc(const QByteArray& data, const QZipReader::FileInfo& info) {
-    if (data.size() != info.size) return false;
-    const auto crc =
-        ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.constData()),
-                static_cast<uInt>(data.size()));
-    return static_cast<uint>(crc) == info.crc;
+    if (!data || Crc32(*data) != record.crc) return std::nullopt;
+    return data;
 }
 
 }  // namespace
@@ -61,24 +61,35 @@ ZipPackage ReadVerifiedZip(const QByteArray& bytes) {
         package.status = ZipReadStatus::DeviceError;
         return package;
     }
-    const auto announced = AnnouncedEntryCount(copy);
+    const auto records = ReadZipCentralDirectory(copy);
     QZipReader reader(&device);
-    if (!announced || reader.status() != QZipReader::NoError) return package;
-    if (*announced == 0) {
+    if (!records || reader.status() != QZipReader::NoError) return package;
+    if (records->empty()) {
         package.status = ZipReadStatus::Empty;
         return package;
     }
-    if (static_cast<std::uint32_t>(reader.count()) != *announced) return package;
+    const QList<QZipReader::FileInfo> infos = reader.fileInfoList();
+    if (static_cast<std::size_t>(infos.size()) != records->size()) return package;
+    std::uint64_t declared = 0;
+    for (std::size_t i = 0; i < records->size(); ++i)
+        if (infos[static_cast<qsizetype>(i)].isFile) declared += (*records)[i].uncompressedSize;
+    if (declared > kMaxInflatedPackageBytes) return package;
 
+    // Qt's reader names the entries and tells files from folders; the data is read here, from
+    // the same directory records, since Qt's reader trusts every size it is given.
     std::vector<ZipEntry> entries;
     QSet<QString> names;
-    for (const auto& info : reader.fileInfoList()) {
+    for (std::size_t i = 0; i < records->size(); ++i) {
+        const QZipReader::FileInfo& info = infos[static_cast<qsizetype>(i)];
+        const ZipDirectoryRecord& record = (*records)[i];
         if (names.contains(info.filePath)) return package;
         names.insert(info.filePath);
         ZipEntry entry{info.filePath, static_cast<bool>(info.isFile), {}};
         if (entry.isFile) {
-            entry.data = reader.fileData(info.filePath);
-            if (!HasRecordedSizeAndCrc(entry.data, info)) return package;
+            if (info.size != record.uncompressedSize || info.crc != record.crc) return package;
+            auto data = EntryData(copy, record);
+            if (!data) return package;
+            entry.data = std::move(*data);
         }
         entries.push_back(std::move(entry));
     }

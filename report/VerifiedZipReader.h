@@ -24,7 +24,10 @@ struct ZipPackage {
 // Reads every entry of a zip held in memory and accepts the package only when the reader saw
 // exactly the entries its end record announces, no name twice, and every file's data has its
 // recorded size and CRC-32. Qt's reader reports success on garbage, truncation and zip64 and
-// hands back short data for methods it cannot inflate; all of those come out Unreadable.
+// hands back short data for methods it cannot inflate; all of those come out Unreadable. So do
+// declared sizes the file cannot hold or that together pass what a report may inflate to, which
+// are refused before anything is allocated, and data that inflates past its declared size, which
+// is refused as soon as it does.
 ZipPackage ReadVerifiedZip(const QByteArray& bytes);
 
 }  // namespace velk

@@ -9,8 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   nlohmann-json3-dev libvalijson-dev libcpp-httplib-dev zlib1g-dev libssl-dev openssl
-  qt6-base-dev qt6-base-private-dev
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev
   libdcmtk-dev dcmtk libgdcm-dev libopenjp2-7-dev libvtk9-dev libqt6opengl6-dev
+  # the sans-serif the window's font list falls back to ("Poppins" is not packaged)
+  fonts-noto-core
   # an X server for the OpenGL views in tests
   xvfb xauth libgl1-mesa-dri
   # typing, clicking and screenshots as a person would, in the demo and the end-to-end tests;

@@ -8,9 +8,10 @@
 #include <system_error>
 
 #include "core/Logger.h"
+#include "core/ParallelFor.h"
+#include "storage/ChunkFileThreads.h"
 #include "storage/FileDigest.h"
 #include "storage/LoadError.h"
-#include "storage/ParallelFor.h"
 
 namespace velk {
 
@@ -231,10 +232,11 @@ IntegrityReport IntegrityChecker::Validate(const VolumeManifest& manifest,
     // Digests dominate the cost, so the files are checked in parallel; the first failure in
     // manifest order is reported, exactly as a chunk-by-chunk walk would.
     std::vector<ChunkFileCheck> checks(manifest.chunks.size());
-    ParallelFor(manifest.chunks.size(), [&](std::size_t i) {
+    const auto checkChunk = [&](std::size_t i) {
         checks[i] =
             CheckChunkFile(manifest.chunks[i], studyDir / ChunkFileName(manifest.chunks[i]));
-    });
+    };
+    ParallelFor(manifest.chunks.size(), checkChunk, {.maxThreads = kChunkFileThreads});
     for (std::size_t i = 0; i < checks.size(); ++i) {
         if (checks[i].code != 0) {
             return Fail(checks[i].code, std::move(checks[i].message), manifest.chunks[i].index);

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/ParallelFor.h"
 #include "storage/ChunkDecompressor.h"
+#include "storage/ChunkFileThreads.h"
 #include "storage/LoadError.h"
-#include "storage/ParallelFor.h"
 #include "storage/VELKError.h"
 
 namespace velk {
@@ -78,7 +79,7 @@ VELKVolumeData VoxelAssembler::Assemble(const VolumeManifest& manifest,
         places.push_back(PlaceChunk(chunk, report, volume.voxels.size()));
     }
     std::vector<ChunkOutcome> outcomes(count);
-    ParallelFor(count, [&](std::size_t i) {
+    const auto inflateChunk = [&](std::size_t i) {
         if (places[i].refused) return;
         const ChunkEntry& chunk = manifest.chunks[i];
         const std::span<std::byte> destination(volume.voxels.data() + places[i].offset,
@@ -90,7 +91,8 @@ VELKVolumeData VoxelAssembler::Assemble(const VolumeManifest& manifest,
         } catch (...) {
             outcomes[i].failure = std::current_exception();
         }
-    });
+    };
+    ParallelFor(count, inflateChunk, {.maxThreads = kChunkFileThreads});
     for (std::size_t i = 0; i < count; ++i) {
         if (outcomes[i].failure) std::rethrow_exception(outcomes[i].failure);
         if (places[i].refused) throw *places[i].refused;

@@ -1,7 +1,7 @@
 #include "imaging/dicom/DicomSeriesReader.h"
 
+#include "core/ParallelFor.h"
 #include "imaging/dicom/DicomDecodedPixels.h"
-#include "imaging/dicom/DicomParallelFor.h"
 #include "imaging/dicom/DicomReadError.h"
 #include "imaging/dicom/DicomSampleConverter.h"
 
@@ -50,7 +50,7 @@ void DicomSeriesReader::analyzeInputFiles() {
     headers_.assign(files_.size(), {});
     blocks_.clear();
     plans_.clear();
-    DicomParallelFor(files_.size(), [&](std::size_t i) {
+    ParallelFor(files_.size(), [&](std::size_t i) {
         headers_[i] = ReadDicomFileHeader(files_[i]);
         const DicomFileHeader& h = headers_[i];
         if (!BlockBytes(h, static_cast<std::size_t>(h.numberOfFrames), 4))
@@ -117,7 +117,7 @@ void DicomSeriesReader::loadImages() {
     }
     for (auto& block : blocks_) block.image.reset();
 
-    DicomParallelFor(tasks.size(), [&](std::size_t t) {
+    ParallelFor(tasks.size(), [&](std::size_t t) {
         const Task& task = tasks[t];
         const DicomFileHeader& header = headers_[task.file];
         const DicomDecodedPixels pixels(header);

@@ -7,14 +7,33 @@ namespace velk::img {
 
 namespace {
 
-// How long an idle worker keeps polling for the next job before it sleeps: long enough to
-// span the gap between the reslices of a drag or a benchmark loop.
-constexpr auto kSpinTime = std::chrono::microseconds(2000);
+// How long a thread polls before it sleeps on a futex. Waking sleeping workers costs about
+// 0.1 ms, several times an axis-aligned reslice (velk-bench-imaging reslice: 0.05 ms without
+// polling, 0.017 ms with it); 0.2 ms spans the gaps between the bands of one job and between
+// back-to-back reslices, and longer polls measured no faster.
+constexpr auto kSpinTime = std::chrono::microseconds(200);
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Returns value once it differs from old: polled for up to the spin time, then slept for.
+template <class T>
+T awaitChange(const std::atomic<T>& value, T old) {
+    const auto spinUntil = std::chrono::steady_clock::now() + kSpinTime;
+    for (int polls = 1;; ++polls) {
+        const T now = value.load(std::memory_order_acquire);
+        if (now != old) {
+            return now;
+        }
+        if (polls % 64 == 0 && std::chrono::steady_clock::now() > spinUntil) {
+            value.wait(old, std::memory_order_acquire);
+        } else {
+            cpuRelax();
+        }
+    }
 }
 
 }  // namespace
@@ -25,12 +44,12 @@ ResliceThreadPool& ResliceThreadPool::instance() {
     return pool;
 }
 
-ResliceThreadPool::ResliceThreadPool(int workerCount)
-    : shares_(static_cast<std::size_t>(workerCount) + 1) {
-    workers_.reserve(static_cast<std::size_t>(workerCount));
-    for (int w = 0; w < workerCount; ++w) {
-        workers_.emplace_back([this, w] { workerLoop(w); });
-    }
+ResliceThreadPool::ResliceThreadPool(int workerCount, const ThreadStarter& start)
+    : shares_(static_cast<std::size_t>(std::max(0, workerCount)) + 1) {
+    // The workers touch shares_ and workers_ only for a job, and a job is published after the
+    // constructor has set both.
+    workers_ = StartThreads(
+        shares_.size() - 1, [this](std::size_t w) { workerLoop(static_cast<int>(w)); }, start);
 }
 
 ResliceThreadPool::~ResliceThreadPool() {
@@ -65,23 +84,24 @@ void ResliceThreadPool::run(int bands, const std::function<void(int)>& band) {
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
     drain(generation, static_cast<int>(workers_.size()));
-    while (finished_.load(std::memory_order_acquire) < bands) {
-        cpuRelax();
+    for (int done = finished_.load(std::memory_order_acquire); done < bands;
+         done = awaitChange(finished_, done)) {
     }
 }
 
 void ResliceThreadPool::drain(std::uint32_t generation, int self) {
+    const int bands = bands_.load(std::memory_order_acquire);
     // Counted once per thread: one shared increment per band made the threads queue up on
     // the counter's cache line for longer than a small job takes.
-    const int done = runBands(generation, self);
-    if (done > 0) {
-        finished_.fetch_add(done, std::memory_order_release);
+    const int done = runBands(generation, self, bands);
+    // Only the last band wakes the caller; it sleeps until the count is complete.
+    if (done > 0 && finished_.fetch_add(done, std::memory_order_acq_rel) + done == bands) {
+        finished_.notify_one();
     }
 }
 
-int ResliceThreadPool::runBands(std::uint32_t generation, int self) {
+int ResliceThreadPool::runBands(std::uint32_t generation, int self, int bands) {
     const std::function<void(int)>* job = job_.load(std::memory_order_acquire);
-    const int bands = bands_.load(std::memory_order_acquire);
     const int threads = threadCount();
     int done = 0;
     for (int turn = 0; turn < threads; ++turn) {
@@ -112,22 +132,11 @@ int ResliceThreadPool::runBands(std::uint32_t generation, int self) {
 void ResliceThreadPool::workerLoop(int self) {
     std::uint32_t seen = 0;
     for (;;) {
-        std::uint32_t generation = generation_.load(std::memory_order_acquire);
-        if (generation == seen) {
-            const auto spinUntil = std::chrono::steady_clock::now() + kSpinTime;
-            int polls = 0;
-            while ((generation = generation_.load(std::memory_order_acquire)) == seen) {
-                cpuRelax();
-                if (++polls % 64 == 0 && std::chrono::steady_clock::now() > spinUntil) {
-                    generation_.wait(seen, std::memory_order_acquire);
-                }
-            }
-        }
+        seen = awaitChange(generation_, seen);
         if (stopping_.load()) {
             return;
         }
-        seen = generation;
-        drain(generation, self);
+        drain(seen, self);
     }
 }
 

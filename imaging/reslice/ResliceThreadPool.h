@@ -7,20 +7,25 @@
 #include <thread>
 #include <vector>
 
+#include "core/ThreadStarter.h"
+
 namespace velk::img {
 
-// The workers that split a reslice into bands of rows. A reslice takes well under a
-// millisecond, so the workers spin briefly before they sleep: waking sleeping threads
-// would cost as much as the work. One job runs at a time; the calling thread takes part.
+// The workers that split a reslice into bands of rows. They live as long as the pool: starting
+// threads for every reslice would cost more than the work. Callers take turns, one job at a
+// time, and the calling thread takes part. An idle worker polls for a short while, so that the
+// reslices of one frame (three views) find it awake, and then sleeps until the next job.
+// Workers that cannot be made leave their bands to the threads there are, down to the caller.
 class ResliceThreadPool {
 public:
     static ResliceThreadPool& instance();
 
-    explicit ResliceThreadPool(int workerCount);
+    explicit ResliceThreadPool(int workerCount, const ThreadStarter& start = StartThread);
     ~ResliceThreadPool();
     ResliceThreadPool(const ResliceThreadPool&) = delete;
     ResliceThreadPool& operator=(const ResliceThreadPool&) = delete;
 
+    // The workers that could be made, and the calling thread.
     int threadCount() const { return static_cast<int>(workers_.size()) + 1; }
     // Calls band(b) once for every b in [0, bands) and returns when all calls are done.
     // band must not throw.
@@ -38,11 +43,11 @@ private:
     // Claims and runs bands of the job of generation until none is left.
     void drain(std::uint32_t generation, int self);
     // drain's loop; returns how many bands this thread ran.
-    int runBands(std::uint32_t generation, int self);
+    int runBands(std::uint32_t generation, int self, int bands);
 
+    std::vector<Share> shares_;
     std::vector<std::thread> workers_;
     std::mutex callers_;
-    std::vector<Share> shares_;
     std::atomic<std::uint32_t> generation_{0};
     std::atomic<int> bands_{0};
     std::atomic<const std::function<void(int)>*> job_{nullptr};

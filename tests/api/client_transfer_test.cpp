@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "ApiTestSupport.h"
+#include "testsupport/TempDir.h"
 
 namespace velk::test {
 namespace {
@@ -266,6 +268,13 @@ TEST_F(Transfers, StreamFailuresEndInTheirErrors) {
         std::size_t delivered;
     };
     const std::vector<std::string> five = {"a", "b", "c", "d", "e"};
+    // A fuzzer's Content-Type line with a 30,000-character boundary; the control bytes it starts
+    // with cannot travel in a header, the rest is the value the server sends.
+    std::string longBoundaryType = ReadFileText(std::filesystem::path(VELK_SOURCE_DIR) /
+                                                "fuzz/regressions/content-type-boundary-30000.txt");
+    longBoundaryType.erase(0, longBoundaryType.find("multipart/"));
+    longBoundaryType.erase(longBoundaryType.find_last_not_of("\r\n") + 1);
+    ASSERT_GT(longBoundaryType.size(), 30000u);
     const std::vector<Row> rows = {
         {"error_page_is_never_parsed",
          Chunked(cloud, 404, type, three),
@@ -276,6 +285,11 @@ TEST_F(Transfers, StreamFailuresEndInTheirErrors) {
          Chunked(cloud, 200, "multipart/related", three),
          five,
          {0, "DICOMweb response did not include a multipart boundary"},
+         0},
+        {"boundary_longer_than_the_standard_allows",
+         Chunked(cloud, 200, longBoundaryType, three),
+         five,
+         {0, "Malformed streaming DICOMweb response boundary"},
          0},
         {"too_few",
          Chunked(cloud, 200, type, three),

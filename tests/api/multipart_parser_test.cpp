@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "api/VelkApiError.h"
+#include "testsupport/TempDir.h"
 
 namespace velk {
 namespace {
@@ -244,10 +246,72 @@ TEST(MultipartRelatedParser, BoundaryFromContentType) {
         {"multipart/related;boundary=x\ttype=y", "x"},
         {"multipart/related; type=\"application/dicom\"", std::nullopt},
         {"", std::nullopt},
+        {"multipart/related; boundary=\"a;b c\"", "a;b c"},
+        {"multipart/related; boundary=\"\"; x", "\"\""},
+        {"multipart/related; boundary=\"open", "\"open"},
+        {"multipart/related; boundary=; BOUNDARY=late", "late"},
+        {"multipart/related; boundary=", std::nullopt},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(MultipartRelatedParser::BoundaryFromContentType(row.contentType), row.boundary)
             << row.contentType;
+    }
+}
+
+// The first error the parser throws for a boundary, or empty when it takes it.
+std::string BoundaryError(const std::string& boundary) {
+    try {
+        MultipartRelatedParser parser(boundary, 1,
+                                      [](const std::uint8_t*, std::uint64_t, std::uint64_t) {});
+        const std::string reply = OrthancStyleReply(boundary, {FakeInstance('a')});
+        parser.Feed(reply.data(), reply.size());
+        parser.Finish();
+        return parser.Delivered() == 1 ? "" : "not delivered";
+    } catch (const VelkApiError& e) {
+        return e.what();
+    }
+}
+
+TEST(MultipartRelatedParser, BoundaryLongerThanSeventyCharactersIsMalformed) {
+    const char* malformed = "Malformed streaming DICOMweb response boundary";
+    EXPECT_EQ(BoundaryError(std::string(70, 'b')), "");
+    EXPECT_EQ(BoundaryError(std::string(71, 'b')), malformed);
+    EXPECT_EQ(BoundaryError(std::string(100000, 'b')), malformed);
+
+    // The fuzzer's Content-Type line with a 30,000-character boundary once overflowed the stack.
+    const std::string contentType =
+        test::ReadFileText(std::filesystem::path(VELK_SOURCE_DIR) /
+                           "fuzz/regressions/content-type-boundary-30000.txt");
+    const auto boundary = MultipartRelatedParser::BoundaryFromContentType(contentType);
+    ASSERT_TRUE(boundary);
+    EXPECT_EQ(*boundary, std::string(30000, 'b'));
+    EXPECT_EQ(BoundaryError(*boundary), malformed);
+    EXPECT_EQ(MultipartRelatedParser::BoundaryFromContentType("multipart/related; boundary=\"" +
+                                                              std::string(100000, 'q') + "\""),
+              std::string(100000, 'q'));
+}
+
+TEST(MultipartRelatedParser, ManyPartsInOneFeedMatchFeedsOfAnySize) {
+    std::vector<std::string> expected;
+    std::string reply;
+    for (int i = 0; i < 4000; ++i) {
+        expected.push_back(FakeInstance(static_cast<char>('a' + i % 26)) + std::to_string(i));
+        // CRLF and LF part headers in turn: each kind's blank line is absent from the other.
+        reply += i % 2 ? "--" + kB + "\r\nContent-Type: application/dicom\r\n\r\n"
+                       : "--" + kB + "\nContent-Type: application/dicom\n\n";
+        reply += expected.back() + "\r\n";
+    }
+    reply += "--" + kB + "--\r\n";
+    for (const std::size_t feed : {reply.size(), std::size_t{65536}, std::size_t{1}}) {
+        std::vector<std::string> parts;
+        MultipartRelatedParser parser(
+            kB, expected.size(), [&](const std::uint8_t* data, std::uint64_t size, std::uint64_t) {
+                parts.emplace_back(reinterpret_cast<const char*>(data), size);
+            });
+        for (std::size_t at = 0; at < reply.size(); at += feed)
+            parser.Feed(reply.data() + at, std::min(feed, reply.size() - at));
+        parser.Finish();
+        EXPECT_EQ(parts, expected) << "feeds of " << feed;
     }
 }
 

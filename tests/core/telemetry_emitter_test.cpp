@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "core/Logger.h"
@@ -17,6 +19,8 @@ namespace {
 
 using nlohmann::json;
 using test::LoopbackHttpServer;
+
+LoopbackHttpServer* gExitServer = nullptr;
 
 // The logger is process-wide; each test adds its own sink and reads only the emitter's lines.
 class TelemetryTest : public ::testing::Test {
@@ -51,6 +55,31 @@ protected:
         return names;
     }
 
+    // For a child process: hands a batch and then the exit flush to the process-wide emitter and
+    // exits at once, while the server is still answering the first. A handler registered before
+    // the emitter's teardown, and so run after it, ends the process with 0 when the server got
+    // both. The emitter is set up before the server, as at start-up before anything else.
+    static void FlushAtExit(const std::function<LoopbackHttpServer*()>& makeServer,
+                            const std::string& scheme) {
+        std::atexit([] {
+            const auto requests = gExitServer->Requests();
+            std::_Exit(requests.size() == 2 &&
+                               requests[1].body.find("app.shutdown") != std::string::npos
+                           ? 0
+                           : 1);
+        });
+        TelemetryEmitter& emitter = TelemetryEmitter::Instance();
+        gExitServer = makeServer();  // left running through the exit
+        gExitServer->SetReplyDelay(std::chrono::milliseconds(300));
+        emitter.Configure(
+            {scheme + "://127.0.0.1:" + std::to_string(gExitServer->port()) + "/", "s", "", {}});
+        emitter.Emit(Named("earlier"));
+        emitter.Flush();
+        emitter.Emit(Named("app.shutdown"));
+        emitter.Flush();
+        std::exit(2);
+    }
+
     std::shared_ptr<test::MemoryLogSink> sink_ = std::make_shared<test::MemoryLogSink>();
     test::TempDir dir_;
 };
@@ -59,8 +88,8 @@ TEST_F(TelemetryTest, StartupConfigurationWarnsOnceAndDropsTheEvent) {
     TelemetryEmitter emitter;
     emitter.Configure({"", "3f2b8c1e-0000-4000-8000-000000000001", "linux", {}});
     emitter.Emit(Named("app.startup"));
-    EXPECT_FALSE(emitter.Flush());
-    EXPECT_TRUE(emitter.Flush());
+    EXPECT_FALSE(emitter.Flush().get());
+    EXPECT_TRUE(emitter.Flush().get());
     const auto lines = EmitterLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"level\":\"warn\""), std::string::npos);
@@ -72,17 +101,18 @@ TEST_F(TelemetryTest, StartupConfigurationWarnsOnceAndDropsTheEvent) {
 
 TEST_F(TelemetryTest, TwentiethEventSendsTheBatchAtOnce) {
     LoopbackHttpServer server;
-    TelemetryEmitter emitter;
-    emitter.Configure({Url(server, "/auto"), "s", "linux", {}});
-    for (int i = 0; i < 19; ++i) emitter.Emit(Named("e" + std::to_string(i)));
-    EXPECT_TRUE(server.Requests().empty());
-    emitter.Emit(Named("e19"));
+    {  // the emitter waits for its sends as it goes
+        TelemetryEmitter emitter;
+        emitter.Configure({Url(server, "/auto"), "s", "linux", {}});
+        for (int i = 0; i < 19; ++i) emitter.Emit(Named("e" + std::to_string(i)));
+        EXPECT_TRUE(server.Requests().empty());
+        emitter.Emit(Named("e19"));
+        EXPECT_TRUE(emitter.Flush().get());  // nothing pending any more
+    }
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/auto");
     EXPECT_EQ(json::parse(requests[0].body).at("events").size(), 20u);
-    EXPECT_TRUE(emitter.Flush());  // nothing pending any more
-    EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_TRUE(EmitterLines().empty());
 }
 
@@ -93,9 +123,10 @@ TEST_F(TelemetryTest, FailedAutomaticSendIsNeitherQueuedNorLogged) {
     TelemetryEmitter emitter;
     emitter.Configure({Url(server), "s", "linux", queue});
     for (int i = 0; i < 20; ++i) emitter.Emit(Named("e"));
+    // Sent after the automatic send, so it finds the queue as that send left it.
+    EXPECT_TRUE(emitter.Flush().get());
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(queue));
-    EXPECT_TRUE(emitter.Flush());
     EXPECT_TRUE(EmitterLines().empty());
 }
 
@@ -108,7 +139,7 @@ TEST_F(TelemetryTest, SuccessIsExactlyA2xxStatus) {
         TelemetryEmitter emitter;
         emitter.Configure({Url(server, "/ingest/batch"), "s", "linux", {}});
         emitter.Emit(Named("e"));
-        EXPECT_EQ(emitter.Flush(), ok) << status;
+        EXPECT_EQ(emitter.Flush().get(), ok) << status;
         const auto requests = server.Requests();
         ASSERT_EQ(requests.size(), 1u) << status;
         EXPECT_EQ(requests[0].path, "/ingest/batch");
@@ -132,7 +163,7 @@ TEST_F(TelemetryTest, EndpointDecidesWhereTheBatchGoes) {
         TelemetryEmitter emitter;
         emitter.Configure({url, "s", "linux", {}});
         emitter.Emit(Named("e"));
-        EXPECT_TRUE(emitter.Flush()) << url;
+        EXPECT_TRUE(emitter.Flush().get()) << url;
         EXPECT_EQ(server.Requests().back().path, path) << url;
     }
     const std::string notSent[] = {"127.0.0.1:" + port + "/x", "http://127.0.0.1:0/",
@@ -141,7 +172,7 @@ TEST_F(TelemetryTest, EndpointDecidesWhereTheBatchGoes) {
         TelemetryEmitter emitter;
         emitter.Configure({url, "s", "linux", {}});
         emitter.Emit(Named("e"));
-        EXPECT_FALSE(emitter.Flush()) << url;
+        EXPECT_FALSE(emitter.Flush().get()) << url;
     }
     EXPECT_EQ(server.Requests().size(), 2u);
 }
@@ -164,7 +195,7 @@ TEST_F(TelemetryTest, BodyIsByteExactAndEventsAreCompleted) {
     timed.at = -5;
     timed.sessionId = "own";
     emitter.Emit(timed);
-    ASSERT_NO_THROW(EXPECT_TRUE(emitter.Flush()));
+    ASSERT_NO_THROW(EXPECT_TRUE(emitter.Flush().get()));
 
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].body,
@@ -184,7 +215,7 @@ TEST_F(TelemetryTest, UnsetTimeBecomesNowAndEmptyMetaIsNull) {
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
     emitter.Emit(TelemetryEvent{});
-    ASSERT_TRUE(emitter.Flush());
+    ASSERT_TRUE(emitter.Flush().get());
     const json event = json::parse(server.Requests()[0].body).at("events").at(0);
     EXPECT_GE(event.at("at").get<std::int64_t>(), before);
     EXPECT_EQ(event.at("meta"), (json{{"platform", ""}, {"source", "desktop"}}));
@@ -214,7 +245,7 @@ TEST_F(TelemetryTest, QueueKeepsTheNewestThousandAndIsSentFirst) {
     emitter.Configure({Url(server), "s", "linux", queue});
 
     for (int i = 0; i < 3; ++i) emitter.Emit(Named("n" + std::to_string(i)));
-    EXPECT_FALSE(emitter.Flush());
+    EXPECT_FALSE(emitter.Flush().get());
     const std::string text = test::ReadFileText(queue);
     EXPECT_EQ(text.rfind("[\n  {\n    \"at\": 1,\n    \"durationMs\": 0,\n    \"meta\": {\n", 0),
               0u);
@@ -230,7 +261,7 @@ TEST_F(TelemetryTest, QueueKeepsTheNewestThousandAndIsSentFirst) {
 
     server.SetStatus(204);
     emitter.Emit(Named("m0"));
-    EXPECT_TRUE(emitter.Flush());
+    EXPECT_TRUE(emitter.Flush().get());
     const auto names = NamesIn(json::parse(server.Requests().back().body).at("events"));
     ASSERT_EQ(names.size(), 1001u);
     EXPECT_EQ(names.front(), "q2");
@@ -250,7 +281,7 @@ TEST_F(TelemetryTest, QueueMembersTakeTheirDefaults) {
     test::WriteFileText(queue, R"([{}, {"meta": null, "at": 7, "type": "timing"}])");
     TelemetryEmitter emitter;
     emitter.Configure({Url(server), "s", "linux", queue});
-    EXPECT_TRUE(emitter.Flush());  // nothing pending, but a queue to send
+    EXPECT_TRUE(emitter.Flush().get());  // nothing pending, but a queue to send
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].body,
               "{\"events\":[{\"at\":0,\"durationMs\":0,\"meta\":null,\"name\":\"\","
@@ -277,7 +308,7 @@ TEST_F(TelemetryTest, UnreadableQueueIsIgnoredUntilAFailedFlushReplacesIt) {
         TelemetryEmitter emitter;
         emitter.Configure({Url(server), "s", "linux", queue});
         emitter.Emit(Named("pending"));
-        EXPECT_TRUE(emitter.Flush()) << content;
+        EXPECT_TRUE(emitter.Flush().get()) << content;
         ASSERT_EQ(server.Requests().size(), 1u) << content;
         EXPECT_EQ(NamesIn(json::parse(server.Requests()[0].body).at("events")),
                   std::vector<std::string>{"pending"});
@@ -285,7 +316,7 @@ TEST_F(TelemetryTest, UnreadableQueueIsIgnoredUntilAFailedFlushReplacesIt) {
 
         server.SetStatus(500);
         emitter.Emit(Named("failed"));
-        EXPECT_FALSE(emitter.Flush());
+        EXPECT_FALSE(emitter.Flush().get());
         EXPECT_EQ(NamesIn(json::parse(test::ReadFileText(queue))),
                   std::vector<std::string>{"failed"});
     }
@@ -299,7 +330,7 @@ TEST_F(TelemetryTest, InvalidUtf8IsQueuedReplacedInsteadOfThrowing) {
     TelemetryEvent event = Named("bad\xff");
     event.meta = {{"k\xfe", "v\x80"}};
     emitter.Emit(event);
-    ASSERT_NO_THROW(EXPECT_FALSE(emitter.Flush()));
+    ASSERT_NO_THROW(EXPECT_FALSE(emitter.Flush().get()));
     const json kept = json::parse(test::ReadFileText(queue));
     EXPECT_EQ(kept.at(0).at("name"), "bad\xef\xbf\xbd");
     EXPECT_EQ(kept.at(0).at("meta").at("k\xef\xbf\xbd"), "v\xef\xbf\xbd");
@@ -311,6 +342,43 @@ TEST_F(TelemetryTest, InvalidUtf8IsQueuedReplacedInsteadOfThrowing) {
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, mode) << path;
     }
+}
+
+TEST_F(TelemetryTest, FlushReturnsWhileTheServerIsSlowAndTheEventStillArrives) {
+    LoopbackHttpServer server;
+    server.SetReplyDelay(std::chrono::milliseconds(1500));
+    TelemetryEmitter emitter;
+    emitter.Configure({Url(server, "/slow"), "s", "linux", {}});
+    emitter.Emit(Named("while.slow"));
+    std::future<bool> sent = emitter.Flush();
+    // Back before the server has answered: the send goes on on the sending thread.
+    EXPECT_EQ(sent.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_TRUE(sent.get());
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(NamesIn(json::parse(server.Requests()[0].body).at("events")),
+              std::vector<std::string>{"while.slow"});
+}
+
+TEST_F(TelemetryTest, AnEmitterWaitsForItsSendsWhenItGoes) {
+    LoopbackHttpServer server;
+    server.SetReplyDelay(std::chrono::milliseconds(300));
+    {
+        TelemetryEmitter emitter;
+        emitter.Configure({Url(server), "s", "linux", {}});
+        emitter.Emit(Named("last"));
+        emitter.Flush();  // not waited for, as at exit
+    }
+    ASSERT_EQ(server.Requests().size(), 1u);
+    ASSERT_EQ(EmitterLines().size(), 1u);  // written once the reply came
+    EXPECT_NE(EmitterLines()[0].find("Flushed telemetry batch"), std::string::npos);
+}
+
+using TelemetryDeathTest = TelemetryTest;
+
+TEST_F(TelemetryDeathTest, ExitStillSendsTheExitFlush) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FlushAtExit([] { return new LoopbackHttpServer; }, "http"),
+                ::testing::ExitedWithCode(0), "");
 }
 
 // A self-signed certificate for 127.0.0.1, made with the openssl command for this test only.
@@ -336,7 +404,7 @@ protected:
         emitter.Configure(
             {"https://127.0.0.1:" + std::to_string(server.port()) + "/t", "s", "linux", {}});
         emitter.Emit(Named("e"));
-        return emitter.Flush();
+        return emitter.Flush().get();
     }
 
     std::filesystem::path key_ = dir_ / "key.pem";
@@ -363,6 +431,19 @@ TEST_F(TelemetryTlsTest, TrustedCertificateIsSentOverTls) {
     EXPECT_TRUE(sent);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].path, "/t");
+}
+
+using TelemetryTlsDeathTest = TelemetryTlsTest;
+
+// The TLS library cleans up at exit too; the exit flush must still get through it.
+TEST_F(TelemetryTlsDeathTest, ExitStillSendsTheExitFlushOverTls) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("SSL_CERT_FILE", cert_.c_str(), 1);
+            FlushAtExit([this] { return new LoopbackHttpServer(TlsServer()); }, "https");
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -13,7 +14,8 @@
 namespace velk::test {
 
 // An HTTP (or, given an SSLServer, HTTPS) server on a free 127.0.0.1 port that records every
-// POST and answers it with a settable status. Stopped and joined on destruction.
+// POST and answers it with a settable status, after a settable delay. Stopped and joined on
+// destruction.
 class LoopbackHttpServer {
 public:
     struct Request {
@@ -26,6 +28,8 @@ public:
         std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
         : server_(std::move(server)) {
         server_->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            // Delayed first, so a request is seen only once it is being answered.
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(
@@ -50,6 +54,7 @@ public:
 
     int port() const { return port_; }
     void SetStatus(int status) { status_.store(status); }
+    void SetReplyDelay(std::chrono::milliseconds delay) { delayMs_.store(delay.count()); }
     std::vector<Request> Requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
     std::atomic<int> status_{200};
+    std::atomic<std::chrono::milliseconds::rep> delayMs_{0};
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
     std::thread thread_;

@@ -22,7 +22,8 @@ enum class ModalityClass {
 bool MatchesDicomMultiValue(const std::string& modality, const std::string& list,
                             const std::string& code);
 
-// The clinical class of a study or series by the first matching rule.
+// The clinical class of a study or series by the first matching rule. It lives in core because
+// both the viewer and the shell's study browser classify, and neither may use the other.
 ModalityClass ClassifyModality(const std::string& modality, const std::string& description,
                                const std::string& secondDescription,
                                const std::string& modalitiesInStudy);

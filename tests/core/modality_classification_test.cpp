@@ -1,4 +1,4 @@
-#include "viewer/ModalityClassification.h"
+#include "core/ModalityClassification.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,53 @@
+#include "app/ApplicationStyleSheet.h"
+
+namespace velk {
+
+QString ApplicationStyleSheet() {
+    return QStringLiteral(
+        "QWidget { background-color: #F7F9FB; color: #0F172A; font-family: \"Poppins\", "
+        "\"Segoe UI\", sans-serif; font-size: 13px; }"
+        "QMainWindow, QDialog { background-color: #F7F9FB; }"
+        "QToolBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #002B5B, "
+        "stop:0.62 #043A68, stop:1 #00284F); border: none; border-bottom: 1px solid #0A4C79; "
+        "spacing: 8px; padding: 9px 12px; }"
+        "QToolBar QToolButton { background: rgba(255, 255, 255, 0.055); color: #FFFFFF; border: "
+        "1px solid rgba(255, 255, 255, 0.14); border-radius: 10px; padding: 8px 13px; "
+        "font-weight: 700; }"
+        "QToolBar QToolButton:hover { background: rgba(0, 180, 216, 0.20); border-color: "
+        "rgba(95, 231, 255, 0.65); }"
+        "QToolBar QToolButton:checked { background: rgba(0, 180, 216, 0.28); border: 2px solid "
+        "#5FE7FF; }"
+        "QToolBar QToolButton:disabled { color: rgba(255, 255, 255, 0.45); border-color: "
+        "rgba(255, 255, 255, 0.10); }"
+        "QStatusBar { background: #FFFFFF; border-top: 1px solid #D8E2EC; }"
+        "QSplitter::handle { background: #DCE6EF; }"
+        "QSplitter::handle:hover { background: #8FD6E5; }"
+        "QLineEdit, QListWidget, QTabWidget::pane, QPlainTextEdit, QComboBox { background: "
+        "#FFFFFF; border: 1px solid #D8E2EC; border-radius: 10px; padding: 8px; }"
+        "QLineEdit:focus, QListWidget:focus, QPlainTextEdit:focus, QComboBox:focus { border: 1px "
+        "solid #00B4D8; }"
+        "QListWidget { outline: 0; }"
+        "QListWidget::item { border-radius: 8px; padding: 8px 10px; margin: 2px; }"
+        "QListWidget::item:selected { background: rgba(0, 180, 216, 0.18); color: #002B5B; }"
+        "QListWidget::item:hover { background: rgba(0, 43, 91, 0.06); }"
+        "QTabBar::tab { background: transparent; color: #475569; padding: 8px 14px; "
+        "margin-right: 4px; border-bottom: 2px solid transparent; font-weight: 600; }"
+        "QTabBar::tab:selected { color: #002B5B; border-bottom-color: #00B4D8; }"
+        "QPushButton { background: #002B5B; color: #FFFFFF; border: none; border-radius: 10px; "
+        "padding: 9px 14px; font-weight: 600; }"
+        "QPushButton:hover { background: #01417F; }"
+        "QPushButton:pressed { background: #001E40; }"
+        "QPushButton:disabled { background: #94A3B8; color: rgba(255, 255, 255, 0.75); }"
+        "QGroupBox { border: 1px solid #D8E2EC; border-radius: 12px; margin-top: 12px; "
+        "padding-top: 12px; font-weight: 600; color: #002B5B; background: #FFFFFF; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 4px; }"
+        "QProgressBar { background: #E2E8F0; border: none; border-radius: 6px; text-align: "
+        "center; }"
+        "QProgressBar::chunk { background: #00B4D8; border-radius: 6px; }"
+        "QLabel#velkBrandTitle { color: #002B5B; font-size: 18px; font-weight: 700; }"
+        "QLabel#velkBrandSubtitle { color: #475569; font-size: 12px; font-weight: 500; }"
+        "QLabel#velkStatusError { color: #B42318; background: rgba(180, 35, 24, 0.08); border: "
+        "1px solid rgba(180, 35, 24, 0.16); border-radius: 8px; padding: 8px; }");
+}
+
+}  // namespace velk
