@@ -9,6 +9,7 @@
 
 #include <system_error>
 
+#include "app/ApplicationStyleSheet.h"
 #include "app/BuildValues.h"
 #include "app/UrlProtocolHandler.h"
 #include "core/CrashHandler.h"
@@ -38,6 +39,7 @@ void ConfigureApplicationIdentity(QApplication& application) {
 }
 
 void ApplyApplicationLook(QApplication& application) {
+    application.setStyleSheet(ApplicationStyleSheet());
     application.setWindowIcon(
         QIcon(QApplication::applicationDirPath() + QString::fromLatin1(startup::kWindowIconPath)));
     application.setFont(QFont(QString::fromLatin1(startup::kApplicationFont)));

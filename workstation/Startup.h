@@ -12,7 +12,8 @@ namespace velk {
 // Name, version, organization and domain: they settle the settings file and the config folder.
 void ConfigureApplicationIdentity(QApplication& application);
 
-// The window icon from the resources beside the executable and the application font.
+// The application style sheet, the window icon from the resources beside the executable and
+// the application font.
 void ApplyApplicationLook(QApplication& application);
 
 // The per-user application-config folder that the identity settles.

@@ -64,7 +64,7 @@ TEST_F(StartupTest, TheTelemetrySessionOpensWithAppStartup) {
     test::LoopbackHttpServer server;
     TelemetryEmitter::Instance().Configure(
         {"http://127.0.0.1:" + std::to_string(server.port()) + "/t", "other", "other", {}});
-    ASSERT_TRUE(TelemetryEmitter::Instance().Flush());
+    ASSERT_TRUE(TelemetryEmitter::Instance().Flush().get());
     ASSERT_EQ(server.Requests().size(), 1u);
     const json events = json::parse(server.Requests()[0].body)["events"];
     ASSERT_EQ(events.size(), 1u);
@@ -81,8 +81,8 @@ TEST_F(StartupTest, WithoutAnEndpointTheStartupEventIsDroppedOnFlush) {
     ConfigureLogging(configDir_);
     StartTelemetrySession();
 
-    EXPECT_FALSE(TelemetryEmitter::Instance().Flush());
-    EXPECT_TRUE(TelemetryEmitter::Instance().Flush()) << "nothing may stay queued";
+    EXPECT_FALSE(TelemetryEmitter::Instance().Flush().get());
+    EXPECT_TRUE(TelemetryEmitter::Instance().Flush().get()) << "nothing may stay queued";
     EXPECT_EQ(LogLinesWith("Telemetry flush failed").size(), 1u);
 }
 

@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "StartupEnvironment.h"
+#include "app/ApplicationStyleSheet.h"
 #include "app/DesktopUpdateService.h"
 #include "workstation/LaunchReportHandOver.h"
 #include "workstation/StartupApiClient.h"
@@ -38,6 +39,17 @@ protected:
         event->accept();
     }
 };
+
+TEST_F(StartupTest, TheLookIsTheThemeTheIconAndTheFont) {
+    ApplyApplicationLook(*qApp);
+
+    EXPECT_EQ(qApp->styleSheet(), ApplicationStyleSheet());
+    EXPECT_EQ(QApplication::font().family(), "Poppins");
+    EXPECT_FALSE(QApplication::font().italic());
+    // The icon comes from the resources copied beside the executable.
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(32, 32).isNull());
+}
 
 TEST_F(StartupTest, ARefusedEndpointShowsTheConfigurationBox) {
     QString title, text;
