@@ -6,30 +6,22 @@
 
 namespace velk {
 
-namespace {
-
-// Waits, within the emitter's own exit bound, for the send, so that its outcome is logged
-// before the log's last line.
-void FlushTelemetry() {
-    TelemetryEmitter::Instance().Flush().wait_for(TelemetryEmitter::kExitWait);
-}
-
-}  // namespace
-
 void RecordCleanShutdown(const QString& configDir) {
     RemoveSessionLock(configDir);
     TelemetryEvent event;
     event.type = "event";
     event.name = "app.shutdown";
     TelemetryEmitter::Instance().Emit(std::move(event));
-    FlushTelemetry();
-    Logger::Instance().Info("App", "Velk Desktop Workstation exiting cleanly");
-    Logger::Instance().Flush();
+    EndLogging("Velk Desktop Workstation exiting cleanly");
 }
 
 void RecordCancelledSignIn() {
-    FlushTelemetry();
-    Logger::Instance().Info("App", "Viewer sign-in cancelled");
+    EndLogging("Viewer sign-in cancelled");
+}
+
+void EndLogging(std::string_view lastLine) {
+    TelemetryEmitter::Instance().Flush().wait_for(TelemetryEmitter::kExitWait);
+    if (!lastLine.empty()) Logger::Instance().Info("App", lastLine);
     Logger::Instance().Flush();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace velk {
 
 // What follows the event loop, before main destroys the window, the data storage, the sign-in
@@ -11,5 +13,9 @@ void RecordCleanShutdown(const QString& configDir);
 
 // After a cancelled sign-in: telemetry and the log are flushed, with the log's note of it.
 void RecordCancelledSignIn();
+
+// Waits, within the emitter's own exit bound, for telemetry's send, so that its outcome is
+// logged first; then writes the last line, when there is one, and flushes the log.
+void EndLogging(std::string_view lastLine = {});
 
 }  // namespace velk

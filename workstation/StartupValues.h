@@ -28,5 +28,6 @@ inline constexpr char kApiBaseUrlVariable[] = "VELK_API_BASE_URL";
 // Exit codes besides the event loop's own.
 inline constexpr int kExitSignInCancelled = 0;
 inline constexpr int kExitInvalidApiBase = 2;
+inline constexpr int kExitWorkspaceFailed = 1;
 
 }  // namespace velk::startup

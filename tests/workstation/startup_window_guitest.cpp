@@ -17,7 +17,9 @@
 #include "app/ApplicationStyleSheet.h"
 #include "app/DesktopUpdateService.h"
 #include "workstation/LaunchReportHandOver.h"
+#include "workstation/SessionLock.h"
 #include "workstation/StartupApiClient.h"
+#include "workstation/StartupFailure.h"
 #include "workstation/StartupSignIn.h"
 #include "workstation/StartupUpdates.h"
 #include "workstation/TerminationSignals.h"
@@ -74,6 +76,32 @@ TEST_F(StartupTest, ARefusedEndpointShowsTheConfigurationBox) {
               "allowed only for loopback development)");
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+TEST_F(StartupTest, AWorkspaceThatCannotBeBuiltEndsTheRunWithoutACrashLock) {
+    ConfigureLogging(configDir_);
+    TakeSessionLock(configDir_);
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Velk Diagnostic Viewer");
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    ReportWorkspaceFailure(configDir_, "Unable to create the private viewer session cache");
+
+    EXPECT_EQ(text,
+              "The workspace could not be opened.\n\nUnable to create the private viewer session "
+              "cache");
+    EXPECT_FALSE(std::filesystem::exists(ConfigPath("session.lock")));
+    const auto lines = LogLinesWith("The workspace window could not be built");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"level\":\"error\""), std::string::npos);
+    EXPECT_NE(lines[0].find("\"reason\":\"Unable to create the private viewer session cache\""),
+              std::string::npos);
 }
 
 TEST_F(StartupTest, SignInReportsWhetherTheDialogWasAccepted) {
