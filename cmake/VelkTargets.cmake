@@ -67,6 +67,12 @@ function(velk_add_test_suite name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE velk_test_support ${main} GTest::gmock ${ARG_LINK})
+  # velk_<label>_suites builds the suites of one label alone (the sanitizer run builds only
+  # the unit and gui ones).
+  if(NOT TARGET velk_${ARG_LABEL}_suites)
+    add_custom_target(velk_${ARG_LABEL}_suites)
+  endif()
+  add_dependencies(velk_${ARG_LABEL}_suites ${name})
   # Test names as GoogleTest gives them (parameter names, not byte dumps of the parameter).
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

@@ -21,7 +21,6 @@ union EmitterStorage {
     ~EmitterStorage() {}
     TelemetryEmitter emitter;
 };
-constinit EmitterStorage gEmitterStorage;
 
 std::int64_t NowMs() {
     using namespace std::chrono;
@@ -36,10 +35,12 @@ LogFields CountField(std::size_t count) {
 }  // namespace
 
 TelemetryEmitter& TelemetryEmitter::Instance() {
+    // Function-local rather than constinit: clang cannot constant-initialise libstdc++'s
+    // std::string members, and a local static is ready on first use either way.
+    static EmitterStorage storage;
     static std::once_flag teardownRegistered;
-    std::call_once(teardownRegistered,
-                   [] { std::atexit([] { gEmitterStorage.emitter.TearDown(); }); });
-    return gEmitterStorage.emitter;
+    std::call_once(teardownRegistered, [] { std::atexit([] { storage.emitter.TearDown(); }); });
+    return storage.emitter;
 }
 
 void TelemetryEmitter::Configure(TelemetryConfig config) {

@@ -24,6 +24,8 @@ packages=(
   orthanc orthanc-dicomweb orthanc-gdcm
   # reference tools the benchmarks measure against
   dcm2niix curl
+  # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

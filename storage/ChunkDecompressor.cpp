@@ -1,18 +1,16 @@
 #include "storage/ChunkDecompressor.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/Logger.h"
 #include "storage/LoadError.h"
+#include "storage/ReadOnlyFile.h"
 #include "storage/VELKError.h"
 
 namespace velk {
@@ -25,14 +23,6 @@ constexpr int kAutoHeaderWindowBits = 47;  // 32 KiB window, zlib or gzip header
 [[noreturn]] void Throw(std::uint32_t code, std::string message, std::int32_t chunkIndex) {
     throw VELKError(VolumeCacheStage::ChunkFile, code, std::move(message), chunkIndex);
 }
-
-// Plain reads, so nothing reads ahead of what the bound allows.
-struct ChunkFileDescriptor {
-    int fd = -1;
-    ~ChunkFileDescriptor() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 struct InflateStream {
     z_stream zs{};
@@ -49,9 +39,9 @@ ChunkDecompression ChunkDecompressor::DecompressInto(const std::filesystem::path
                                                      std::int32_t chunkIndex,
                                                      std::uint64_t compressedByteLength) {
     const auto started = std::chrono::steady_clock::now();
-    ChunkFileDescriptor file;
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) {
+    // Plain reads, so nothing reads ahead of what the bound allows.
+    std::optional<ReadOnlyFile> file = ReadOnlyFile::Open(path);
+    if (!file) {
         Throw(LoadErrorCode::ChunkMissing, "Cannot open chunk file: " + path.string(), chunkIndex);
     }
     const std::uint64_t readLimit =
@@ -64,17 +54,12 @@ ChunkDecompression ChunkDecompressor::DecompressInto(const std::filesystem::path
     const auto readBlock = [&]() -> std::size_t {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), readLimit - readTotal));
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t n = read(file.fd, block.data() + got, want - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                Throw(LoadErrorCode::ChunkCorrupt, "Cannot read chunk file: " + path.string(),
-                      chunkIndex);
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
+        const std::optional<std::size_t> read = file->Read(block.data(), want);
+        if (!read) {
+            Throw(LoadErrorCode::ChunkCorrupt, "Cannot read chunk file: " + path.string(),
+                  chunkIndex);
         }
+        const std::size_t got = *read;
         readTotal += got;
         if (readTotal > compressedByteLength) {
             Throw(LoadErrorCode::SizeMismatch,

@@ -2,9 +2,11 @@
 
 #include <openssl/evp.h>
 
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "storage/ReadOnlyFile.h"
 
 namespace velk {
 
@@ -25,21 +27,21 @@ std::string ToLowerHex(const unsigned char* bytes, std::size_t size) {
 }
 
 FileDigest Sha256HexOfFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return {{}, DigestFailure::Open};
+    std::optional<ReadOnlyFile> file = ReadOnlyFile::Open(path);
+    if (!file) return {{}, DigestFailure::Open};
     std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
         return {{}, DigestFailure::Init};
     }
     std::vector<char> buffer(65536);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize got = in.gcount();
-        if (got > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(got)) != 1) {
+    for (;;) {
+        const std::optional<std::size_t> got = file->Read(buffer.data(), buffer.size());
+        if (!got) return {{}, DigestFailure::Read};
+        if (*got > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), *got) != 1) {
             return {{}, DigestFailure::Update};
         }
+        if (*got < buffer.size()) break;
     }
-    if (in.bad()) return {{}, DigestFailure::Read};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1 || length != 32) {

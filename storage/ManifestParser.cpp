@@ -4,12 +4,14 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "core/Logger.h"
 #include "storage/LoadError.h"
 #include "storage/ManifestSchemaValidator.h"
+#include "storage/ReadOnlyFile.h"
 #include "storage/VELKError.h"
 
 namespace velk {
@@ -28,13 +30,13 @@ using nlohmann::json;
 }
 
 std::string ReadManifestText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) Refuse("Cannot open manifest: " + path.string());
+    std::optional<ReadOnlyFile> file = ReadOnlyFile::Open(path);
+    if (!file) Refuse("Cannot open manifest: " + path.string());
     // Reads one byte past the limit so an oversized file is told apart without reading it all.
     std::string text(ManifestParser::kMaxManifestBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) Refuse("Cannot open manifest: " + path.string());
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    const std::optional<std::size_t> read = file->Read(text.data(), text.size());
+    if (!read) Refuse("Cannot open manifest: " + path.string());
+    text.resize(*read);
     if (text.size() > ManifestParser::kMaxManifestBytes) {
         Refuse("Manifest file exceeds " + std::to_string(ManifestParser::kMaxManifestBytes) +
                " bytes: " + path.string());

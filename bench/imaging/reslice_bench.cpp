@@ -1,11 +1,15 @@
 // Our reslice against vtkImageReslice on the same 512x512x400 int16 volume and 512x512
 // view: an axis-aligned nearest slice, an oblique trilinear slice and an oblique maximum
 // slab. VTK runs in its fastest setup here: SMP (TBB) on, all threads, a fixed output
-// extent, one reused filter, timed in steady state.
+// extent, one reused filter, timed in steady state. Then a level-window change on three
+// 1024x1024 views with 20 mm maximum slabs, against re-running the three slabs, which is
+// what such a change cost before the views kept their values.
 #include "ImagingBench.h"
 
+#include "imaging/core/DataNode.h"
 #include "imaging/core/Image.h"
 #include "imaging/reslice/Reslicer.h"
+#include "imaging/views/SliceRenderer.h"
 
 #include <vtkImageData.h>
 #include <vtkImageReslice.h>
@@ -15,6 +19,7 @@
 #include <vtkShortArray.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -147,13 +152,68 @@ void runCase(const Case& c, const Image& image, vtkImageData* vtkImage) {
     std::fflush(stdout);
 }
 
+constexpr int kLevelWindowView = 1024;
+constexpr double kSlabMm = 20.0;
+
+// The three standard views of a window, each with a maximum slab of kSlabMm.
+void runLevelWindowCase(const ImagePtr& image) {
+    auto node = std::make_shared<DataNode>("image");
+    node->setImage(image);
+    std::array<SliceRenderer, 3> views;
+    const ViewDirection directions[] = {ViewDirection::Axial, ViewDirection::Coronal,
+                                        ViewDirection::Sagittal};
+    int halfSamples = 0;
+    for (int v = 0; v < 3; ++v) {
+        SliceRenderer& view = views[v];
+        view.navigator().setInputGeometry(image->geometry());
+        view.navigator().setViewDirection(directions[v]);
+        view.navigator().update();
+        view.camera().setViewportSize(kLevelWindowView, kLevelWindowView);
+        view.camera().fit(view.currentPlane());
+        view.setImageNode(node);
+        const Vec3 n = view.currentPlane().normal();
+        halfSamples =
+            static_cast<int>(std::lround(kSlabMm / 2.0 / image->geometry().spacingAlong(n)));
+        view.currentWorldPlaneGeometryNode()->setProperty(SliceRenderer::kThickSlices,
+                                                          static_cast<int>(SlabMethod::Maximum));
+        view.currentWorldPlaneGeometryNode()->setProperty(SliceRenderer::kThickSlicesNum,
+                                                          halfSamples);
+        view.updatePicture();
+    }
+    // Every call moves the level, as each step of a drag does.
+    int step = 0;
+    auto nextLevelWindow = [&] {
+        node->setProperty("levelwindow", LevelWindow(400 + (++step % 50), 1800));
+    };
+    const double ours = timeMs([&] {
+        nextLevelWindow();
+        for (SliceRenderer& view : views) {
+            view.updatePicture();
+        }
+    });
+    const double reference = timeMs([&] {
+        nextLevelWindow();
+        for (SliceRenderer& view : views) {
+            view.sendUpdateSlice();
+        }
+    });
+    std::printf("reslice_level_window_slabs: 3 views of %dx%d, %d samples a slab (%.0f mm)\n",
+                kLevelWindowView, kLevelWindowView, 2 * halfSamples + 1, kSlabMm);
+    std::printf(
+        "RESULT reslice_level_window_slabs ours=%.3fms reference=%.3fms ratio=%.3f "
+        "goal=<=0.2\n",
+        ours, reference, ours / reference);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int RunResliceBenchmark() {
     const ImageGeometry geometry({0, 0, 0}, Mat3::identity(), {kSpacing, kSpacing, kSpacing},
                                  {kNx, kNy, kNz});
     const auto voxels = phantomVoxels();
-    const Image image(PixelType::Int16, geometry, voxels);
+    const auto shared = std::make_shared<const Image>(PixelType::Int16, geometry, voxels);
+    const Image& image = *shared;
 
     vtkNew<vtkShortArray> scalars;
     // VTK only reads the shared buffer (save = 1: it never frees it).
@@ -176,5 +236,6 @@ int RunResliceBenchmark() {
     for (const Case& c : cases) {
         runCase(c, image, vtkImage);
     }
+    runLevelWindowCase(shared);
     return 0;
 }

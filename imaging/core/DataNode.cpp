@@ -5,14 +5,14 @@ namespace velk::img {
 void DataNode::setImage(ImagePtr image) {
     image_ = std::move(image);
     if (image_) {
-        setDefault("levelwindow", LevelWindow::forImage(*image_));
-        setDefault("LookupTable", LookupTable(LookupTableType::Grayscale));
+        setDefault(kLevelWindowKey, LevelWindow::forImage(*image_));
+        setDefault(kLookupTableKey, LookupTable(LookupTableType::Grayscale));
         setDefault("Image Rendering.Mode", 1);
         setDefault("visible", true);
         setDefault("layer", 0);
         setDefault("opacity", 1.0f);
     }
-    observers_.notify(std::string());
+    observers_.notify(NodeChange{std::string(), ChangeKind::Voxels});
 }
 
 void DataNode::setDefault(const std::string& key, PropertyValue value) {
@@ -27,12 +27,12 @@ void DataNode::setProperty(const std::string& key, PropertyValue value) {
         return;
     }
     properties_.insert_or_assign(key, std::move(value));
-    observers_.notify(key);
+    observers_.notify(NodeChange{key, changeKindOf(key)});
 }
 
 void DataNode::removeProperty(const std::string& key) {
     if (properties_.erase(key) > 0) {
-        observers_.notify(key);
+        observers_.notify(NodeChange{key, changeKindOf(key)});
     }
 }
 

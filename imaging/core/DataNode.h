@@ -3,6 +3,7 @@
 #include "imaging/core/Image.h"
 #include "imaging/core/LevelWindow.h"
 #include "imaging/core/LookupTable.h"
+#include "imaging/core/NodeChange.h"
 #include "imaging/core/ObserverList.h"
 
 #include <map>
@@ -19,7 +20,8 @@ using PropertyValue = std::variant<bool, int, float, std::string, LevelWindow, L
                                    std::shared_ptr<const TransferFunction>>;
 
 // One item of a view's scene: optional image data and named, typed properties. Observers
-// learn the key of every property that changed, and an empty key when the data changed.
+// learn the key of every property that changed (an empty key when the image did) and what
+// that change touches.
 class DataNode {
 public:
     explicit DataNode(std::string name = {}) : name_(std::move(name)) {}
@@ -52,10 +54,9 @@ public:
         return get<T>(key).value_or(std::move(fallback));
     }
 
-    int addObserver(ObserverList<const std::string&>::Callback callback) {
-        return observers_.add(std::move(callback));
+    Subscription subscribe(ObserverList<const NodeChange&>::Callback callback) {
+        return observers_.subscribe(std::move(callback));
     }
-    void removeObserver(int id) { observers_.remove(id); }
 
 private:
     void setDefault(const std::string& key, PropertyValue value);
@@ -63,7 +64,7 @@ private:
     std::string name_;
     ImagePtr image_;
     std::map<std::string, PropertyValue> properties_;
-    ObserverList<const std::string&> observers_;
+    ObserverList<const NodeChange&> observers_;
 };
 
 using DataNodePtr = std::shared_ptr<DataNode>;

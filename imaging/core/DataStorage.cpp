@@ -6,22 +6,16 @@
 
 namespace velk::img {
 
-DataStorage::~DataStorage() {
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        nodes_[i]->removeObserver(nodeObserverIds_[i]);
-    }
-}
-
 void DataStorage::add(DataNodePtr node) {
     if (!node || std::find(nodes_.begin(), nodes_.end(), node) != nodes_.end()) {
         return;
     }
     DataNode* raw = node.get();
-    nodeObserverIds_.push_back(raw->addObserver([this, raw](const std::string& key) {
-        observers_.notify(StorageEvent::Changed, *raw, key);
+    nodeSubscriptions_.push_back(raw->subscribe([this, raw](const NodeChange& change) {
+        observers_.notify(StorageEvent::Changed, *raw, change);
     }));
     nodes_.push_back(std::move(node));
-    observers_.notify(StorageEvent::Added, *raw, std::string());
+    observers_.notify(StorageEvent::Added, *raw, NodeChange{});
 }
 
 void DataStorage::remove(const DataNodePtr& node) {
@@ -31,10 +25,9 @@ void DataStorage::remove(const DataNodePtr& node) {
     }
     const auto index = static_cast<std::size_t>(found - nodes_.begin());
     const DataNodePtr keep = node;
-    keep->removeObserver(nodeObserverIds_[index]);
     nodes_.erase(found);
-    nodeObserverIds_.erase(nodeObserverIds_.begin() + static_cast<std::ptrdiff_t>(index));
-    observers_.notify(StorageEvent::Removed, *keep, std::string());
+    nodeSubscriptions_.erase(nodeSubscriptions_.begin() + static_cast<std::ptrdiff_t>(index));
+    observers_.notify(StorageEvent::Removed, *keep, NodeChange{});
 }
 
 void DataStorage::clear() {

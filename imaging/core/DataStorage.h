@@ -13,16 +13,15 @@ namespace velk::img {
 enum class StorageEvent { Added, Removed, Changed };
 
 // The nodes a window shows, in insertion order. Observers hear of every added and removed
-// node and of every change of a node's data or properties (with the property key; empty for
-// the data).
+// node (with an empty change of kind Other) and of every change of a node's data or
+// properties, as the node reports it.
 class DataStorage {
 public:
-    using Callback = ObserverList<StorageEvent, DataNode&, const std::string&>::Callback;
+    using Callback = ObserverList<StorageEvent, DataNode&, const NodeChange&>::Callback;
 
     DataStorage() = default;
     DataStorage(const DataStorage&) = delete;
     DataStorage& operator=(const DataStorage&) = delete;
-    ~DataStorage();
 
     // A node already held, or null, is ignored.
     void add(DataNodePtr node);
@@ -33,8 +32,7 @@ public:
     // The first node with that name, or null.
     DataNodePtr named(const std::string& name) const;
 
-    int addObserver(Callback callback) { return observers_.add(std::move(callback)); }
-    void removeObserver(int id) { observers_.remove(id); }
+    Subscription subscribe(Callback callback) { return observers_.subscribe(std::move(callback)); }
 
     // What the image nodes span: one image's own oriented geometry; several images give the
     // world-aligned box around all of them, sampled at their finest spacing along each world
@@ -42,9 +40,12 @@ public:
     std::optional<ImageGeometry> computeBoundingGeometry() const;
 
 private:
+    // Declared so that the node subscriptions end first: a node that outlives the storage no
+    // longer reaches it.
+    ObserverList<StorageEvent, DataNode&, const NodeChange&> observers_;
     std::vector<DataNodePtr> nodes_;
-    std::vector<int> nodeObserverIds_;
-    ObserverList<StorageEvent, DataNode&, const std::string&> observers_;
+    // One per node, in the order of nodes_.
+    std::vector<Subscription> nodeSubscriptions_;
 };
 
 }  // namespace velk::img

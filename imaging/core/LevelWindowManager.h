@@ -16,7 +16,6 @@ public:
     explicit LevelWindowManager(DataStorage& storage);
     LevelWindowManager(const LevelWindowManager&) = delete;
     LevelWindowManager& operator=(const LevelWindowManager&) = delete;
-    ~LevelWindowManager();
 
     const DataNodePtr& activeNode() const { return active_; }
     std::optional<LevelWindow> levelWindow() const;
@@ -27,18 +26,18 @@ public:
     // tie): the image the views show and the level window follows.
     static DataNodePtr topImageNode(const DataStorage& storage);
 
-    int addObserver(ObserverList<>::Callback callback) {
-        return observers_.add(std::move(callback));
+    Subscription subscribe(ObserverList<>::Callback callback) {
+        return observers_.subscribe(std::move(callback));
     }
-    void removeObserver(int id) { observers_.remove(id); }
 
 private:
-    void onStorageEvent(const DataNode& node, const std::string& key);
+    void onStorageEvent(const DataNode& node, const NodeChange& change);
 
     DataStorage& storage_;
-    int storageObserverId_ = 0;
     DataNodePtr active_;
     ObserverList<> observers_;
+    // Last, so that it ends before the rest goes; a storage that goes first ends it itself.
+    Subscription storageSubscription_;
 };
 
 }  // namespace velk::img

@@ -1,39 +1,74 @@
 #pragma once
 
+#include "imaging/core/Subscription.h"
+
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace velk::img {
 
-// Synchronous callbacks, called in the order they were added; an id removes one.
+// Synchronous callbacks, called in the order they were subscribed. Each subscription is a
+// token that the observer owns, so either side may be destroyed first. A notification runs
+// the observers subscribed when it began, skipping any that was unsubscribed meanwhile; an
+// observer may subscribe, unsubscribe itself or others, or destroy the subject while it runs.
 template <typename... Args>
 class ObserverList {
 public:
     using Callback = std::function<void(Args...)>;
 
-    int add(Callback callback) {
-        entries_.push_back({nextId_, std::move(callback)});
-        return nextId_++;
+    ObserverList() = default;
+    ObserverList(const ObserverList&) = delete;
+    ObserverList& operator=(const ObserverList&) = delete;
+    ~ObserverList() {
+        // A notification that outlives the list must not call anyone else.
+        for (const std::shared_ptr<Entry>& entry : state_->entries) {
+            entry->connected = false;
+        }
     }
-    void remove(int id) {
-        std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
+
+    Subscription subscribe(Callback callback) {
+        auto entry = std::make_shared<Entry>(std::move(callback), state_);
+        state_->entries.push_back(entry);
+        return Subscription(entry);
     }
+
     void notify(Args... args) const {
-        // A copy, so that an observer may add or remove observers while it runs.
-        const auto entries = entries_;
-        for (const Entry& e : entries) {
-            e.callback(args...);
+        // Copies of the entries keep each callback alive while it runs, even when it ends
+        // its own subscription or destroys the subject; nothing of the list is read after.
+        const std::vector<std::shared_ptr<Entry>> entries = state_->entries;
+        for (const std::shared_ptr<Entry>& entry : entries) {
+            if (entry->connected) {
+                entry->callback(args...);
+            }
         }
     }
 
 private:
-    struct Entry {
-        int id;
+    struct State;
+
+    struct Entry final : detail::ObserverSlot {
+        Entry(Callback c, const std::shared_ptr<State>& owner)
+            : callback(std::move(c)), list(owner) {}
+        void disconnect() override {
+            connected = false;
+            if (const std::shared_ptr<State> state = list.lock()) {
+                std::erase_if(state->entries,
+                              [this](const std::shared_ptr<Entry>& e) { return e.get() == this; });
+            }
+        }
         Callback callback;
+        std::weak_ptr<State> list;
+        bool connected = true;
     };
-    std::vector<Entry> entries_;
-    int nextId_ = 1;
+
+    struct State {
+        std::vector<std::shared_ptr<Entry>> entries;
+    };
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace velk::img

@@ -18,10 +18,9 @@ public:
     // Both at once, with one notification.
     void set(int pos, int steps);
 
-    int addObserver(ObserverList<>::Callback callback) {
-        return observers_.add(std::move(callback));
+    Subscription subscribe(ObserverList<>::Callback callback) {
+        return observers_.subscribe(std::move(callback));
     }
-    void removeObserver(int id) { observers_.remove(id); }
 
 private:
     int pos_ = 0;

@@ -2,6 +2,7 @@
 
 #include "imaging/dicom/DicomCodecRegistry.h"
 #include "imaging/dicom/DicomCompression.h"
+#include "imaging/dicom/DicomFileLoad.h"
 #include "imaging/dicom/DicomPixelData.h"
 #include "imaging/dicom/DicomReadError.h"
 #include "imaging/dicom/Jpeg2000FrameDecoder.h"
@@ -26,15 +27,21 @@ void CheckSameImage(const DicomFileHeader& scanned, const DicomFileHeader& now) 
         throw DicomReadError(scanned.path, "the file changed while the series was read");
 }
 
+// One byte per pixel, 0 or 1; packed frames follow each other bit after bit.
+std::vector<std::uint8_t> UnpackBits(const std::uint8_t* packed, std::size_t pixels) {
+    std::vector<std::uint8_t> unpacked(pixels);
+    for (std::size_t i = 0; i < pixels; ++i)
+        unpacked[i] = static_cast<std::uint8_t>((packed[i / 8] >> (i % 8)) & 1);
+    return unpacked;
+}
+
 }  // namespace
 
 DicomDecodedPixels::DicomDecodedPixels(const DicomFileHeader& scanned)
     : file_(std::make_unique<DcmFileFormat>()) {
     EnsureDicomCodecsRegistered();
     const std::string& path = scanned.path;
-    const OFCondition loaded =
-        file_->loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
-    if (loaded.bad()) throw DicomReadError(path, loaded.text());
+    LoadDicomFile(*file_, path, DCM_MaxReadLength);
     DcmDataset& dataset = *file_->getDataset();
     const DicomFileHeader header = ReadDicomFileHeader(path, dataset);
     CheckSameImage(scanned, header);
@@ -63,14 +70,20 @@ void DicomDecodedPixels::decodeNative(const DicomFileHeader& header, bool bigEnd
     if (layout_.photometric == "YBR_RCT" || layout_.photometric == "YBR_ICT")
         throw DicomReadError(path, layout_.photometric + " outside JPEG 2000");
     DcmPixelData& pixels = PixelDataOf(path, *file_->getDataset());
-    const std::size_t frameBytes = layout_.frameBytes();
-    if (frameBytes == 0) throw DicomReadError(path, "image dimensions overflow");
-    const std::size_t needed = frameBytes * static_cast<std::size_t>(frameCount_);
+    const std::size_t needed = layout_.storedBytes(static_cast<std::size_t>(frameCount_));
+    if (needed == 0) throw DicomReadError(path, "image dimensions overflow");
     if (pixels.getLength() < needed) throw DicomReadError(path, "truncated pixel data");
     Uint8* bytes = nullptr;
     if (pixels.getUint8Array(bytes).bad() || bytes == nullptr)
         throw DicomReadError(path, "unreadable pixel data");
     native_ = bytes;
+    if (layout_.isBitPacked()) {
+        unpacked_ = UnpackBits(bytes, static_cast<std::size_t>(layout_.rows) *
+                                          static_cast<std::size_t>(layout_.columns) *
+                                          static_cast<std::size_t>(frameCount_));
+        layout_.bitsAllocated = 8;
+        native_ = unpacked_.data();
+    }
     if (bigEndian && layout_.bitsAllocated == 32) {
         // DCMTK swaps 16-bit words of big endian data; 32-bit samples need their halves swapped.
         swapped_.resize(needed);

@@ -13,7 +13,7 @@ namespace velk::img {
 
 // The decoded frames of one file, in native byte order, with the layout they came out in
 // (JPEG colour data is RGB after decoding, a JPEG 2000 frame carries the codestream's
-// precision).
+// precision, bit-packed samples come out one to a byte).
 class DicomDecodedPixels {
 public:
     // Parses and decodes the file, checking it still matches the header of the scan; throws
@@ -36,6 +36,7 @@ private:
     int frameCount_ = 0;
     const std::uint8_t* native_ = nullptr;
     std::vector<std::uint8_t> swapped_;
+    std::vector<std::uint8_t> unpacked_;
     std::vector<std::vector<std::uint8_t>> jpeg2000Frames_;
 };
 

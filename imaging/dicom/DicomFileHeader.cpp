@@ -1,7 +1,9 @@
 #include "imaging/dicom/DicomFileHeader.h"
 
 #include "imaging/dicom/CompressedFrameCheck.h"
+#include "imaging/dicom/DicomAttributes.h"
 #include "imaging/dicom/DicomCodecRegistry.h"
+#include "imaging/dicom/DicomFileLoad.h"
 #include "imaging/dicom/DicomReadError.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -9,57 +11,29 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
-#include <cmath>
+#include <algorithm>
+#include <charconv>
+#include <limits>
 
 namespace velk::img {
 namespace {
 
-std::optional<long> IntegerOf(DcmDataset& dataset, const DcmTagKey& tag) {
-    Sint32 value = 0;
-    if (dataset.findAndGetSint32(tag, value).good()) return value;
-    Uint16 unsignedValue = 0;
-    if (dataset.findAndGetUint16(tag, unsignedValue).good()) return unsignedValue;
-    return std::nullopt;
-}
-
-std::optional<double> DecimalOf(DcmDataset& dataset, const DcmTagKey& tag, unsigned long pos = 0) {
-    Float64 value = 0;
-    if (dataset.findAndGetFloat64(tag, value, pos).good() && std::isfinite(value)) return value;
-    return std::nullopt;
-}
-
-std::string TextOf(DcmDataset& dataset, const DcmTagKey& tag) {
-    OFString value;
-    if (dataset.findAndGetOFString(tag, value).good()) return value.c_str();
-    return {};
-}
-
-std::optional<Vec3> TripleOf(DcmDataset& dataset, const DcmTagKey& tag, unsigned long first) {
-    Vec3 v;
-    for (int axis = 0; axis < 3; ++axis) {
-        const auto value = DecimalOf(dataset, tag, first + static_cast<unsigned long>(axis));
-        if (!value) return std::nullopt;
-        v[axis] = *value;
-    }
-    return v;
-}
-
-std::optional<std::array<Vec3, 2>> OrientationOf(DcmDataset& dataset) {
-    const auto row = TripleOf(dataset, DCM_ImageOrientationPatient, 0);
-    const auto column = TripleOf(dataset, DCM_ImageOrientationPatient, 3);
-    if (!row || !column) return std::nullopt;
-    const Vec3 r = unit(*row);
-    const Vec3 c = unit(*column);
-    if (norm(r) == 0.0 || norm(c) == 0.0 || norm(cross(r, c)) < 0.5) return std::nullopt;
-    return std::array<Vec3, 2>{r, c};
-}
-
-std::optional<std::array<double, 2>> PixelSpacingOf(DcmDataset& dataset) {
-    const auto rowSpacing = DecimalOf(dataset, DCM_PixelSpacing, 0);
-    const auto columnSpacing = DecimalOf(dataset, DCM_PixelSpacing, 1);
-    if (!rowSpacing || !columnSpacing || *rowSpacing <= 0.0 || *columnSpacing <= 0.0)
-        return std::nullopt;
-    return std::array<double, 2>{*rowSpacing, *columnSpacing};
+// Number of Frames says how much pixel data there is: absent or empty means one frame, and
+// anything but a whole positive number is refused rather than read by its leading digits.
+int FramesOf(const std::string& path, DcmDataset& dataset) {
+    OFString stored;
+    if (dataset.findAndGetOFStringArray(DCM_NumberOfFrames, stored).bad()) return 1;
+    std::string_view text(stored.c_str(), stored.length());
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty()) return 1;
+    const std::string_view digits = text.front() == '+' ? text.substr(1) : text;
+    long long frames = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), frames);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        frames < 1 || frames > std::numeric_limits<int>::max())
+        throw DicomReadError(path, "invalid number of frames \"" + std::string(text) + "\"");
+    return static_cast<int>(frames);
 }
 
 std::optional<VoiWindow> VoiWindowOf(DcmDataset& dataset) {
@@ -70,6 +44,12 @@ std::optional<VoiWindow> VoiWindowOf(DcmDataset& dataset) {
 }
 
 }  // namespace
+
+bool DicomFileHeader::placesEachFrame() const {
+    return placements.size() == static_cast<std::size_t>(numberOfFrames) &&
+           std::all_of(placements.begin(), placements.end(),
+                       [](const DicomFramePlacement& p) { return p.isPlaced(); });
+}
 
 DicomFileHeader ReadDicomFileHeader(const std::string& path, DcmDataset& dataset) {
     DicomFileHeader header;
@@ -93,17 +73,9 @@ DicomFileHeader ReadDicomFileHeader(const std::string& path, DcmDataset& dataset
     if (const std::string why = layout.unsupportedReason(); !why.empty())
         throw DicomReadError(path, why);
 
-    const long frames = IntegerOf(dataset, DCM_NumberOfFrames).value_or(1);
-    if (frames < 1) throw DicomReadError(path, "invalid number of frames");
-    header.numberOfFrames = static_cast<int>(frames);
-    header.position = TripleOf(dataset, DCM_ImagePositionPatient, 0);
-    header.orientation = OrientationOf(dataset);
-    header.pixelSpacing = PixelSpacingOf(dataset);
-    header.spacingBetweenSlices = DecimalOf(dataset, DCM_SpacingBetweenSlices);
+    header.numberOfFrames = FramesOf(path, dataset);
+    header.placements = ReadFramePlacements(dataset, header.numberOfFrames);
     header.instanceNumber = IntegerOf(dataset, DCM_InstanceNumber).value_or(0);
-    header.rescaleSlope = DecimalOf(dataset, DCM_RescaleSlope).value_or(1.0);
-    if (header.rescaleSlope == 0.0) header.rescaleSlope = 1.0;
-    header.rescaleIntercept = DecimalOf(dataset, DCM_RescaleIntercept).value_or(0.0);
     header.voiWindow = VoiWindowOf(dataset);
     return header;
 }
@@ -112,8 +84,7 @@ DicomFileHeader ReadDicomFileHeader(const std::string& path) {
     EnsureDicomCodecsRegistered();
     DcmFileFormat file;
     // Values above 4 KiB stay on disk: the scan reads headers only.
-    const OFCondition status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, 4096);
-    if (status.bad()) throw DicomReadError(path, status.text());
+    LoadDicomFile(file, path, 4096);
     DcmDataset& dataset = *file.getDataset();
     DicomFileHeader header = ReadDicomFileHeader(path, dataset);
     if (DcmXfer(dataset.getOriginalXfer()).isEncapsulated()) {

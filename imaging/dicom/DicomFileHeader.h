@@ -1,13 +1,13 @@
 #pragma once
 
 #include "imaging/core/Image.h"
-#include "imaging/core/Vec3.h"
+#include "imaging/dicom/DicomFramePlacement.h"
 #include "imaging/dicom/DicomPixelLayout.h"
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 class DcmDataset;
 
@@ -19,18 +19,20 @@ struct DicomFileHeader {
     std::string seriesInstanceUid;
     DicomPixelLayout layout;
     int numberOfFrames = 1;
-    std::optional<Vec3> position;
-    // Row direction then column direction, each a unit vector.
-    std::optional<std::array<Vec3, 2>> orientation;
-    // Row spacing (between rows) then column spacing, as stored.
-    std::optional<std::array<double, 2>> pixelSpacing;
-    std::optional<double> spacingBetweenSlices;
+    // One per frame, or a single one for every frame (ReadFramePlacements).
+    std::vector<DicomFramePlacement> placements = std::vector<DicomFramePlacement>(1);
     long instanceNumber = 0;
-    double rescaleSlope = 1.0;
-    double rescaleIntercept = 0.0;
     std::optional<VoiWindow> voiWindow;
     // The length of uncompressed pixel data as the file states it; nothing when encapsulated.
     std::optional<std::size_t> nativePixelBytes;
+
+    const DicomFramePlacement& placementOf(int frame) const {
+        return placements.size() == 1 ? placements.front()
+                                      : placements[static_cast<std::size_t>(frame)];
+    }
+    // Every frame has a position and orientation of its own, so its frames are stacked one by
+    // one, as the files of a classic series are.
+    bool placesEachFrame() const;
 };
 
 // Reads the header of a dataset that DCMTK has parsed; throws DicomReadError naming path when

@@ -9,8 +9,8 @@
 namespace velk::img {
 namespace {
 
-bool IsIdentity(const DicomFileHeader& h) {
-    return h.rescaleSlope == 1.0 && h.rescaleIntercept == 0.0;
+bool IsIdentity(const DicomFramePlacement& p) {
+    return p.rescaleSlope == 1.0 && p.rescaleIntercept == 0.0;
 }
 
 bool IsIntegral(double v) {
@@ -72,14 +72,17 @@ private:
     std::size_t bytes_;
 };
 
+// Rounds and clamps to T; fits turns false when the value had to be clamped.
 template <typename T>
-T Store(double value) {
+T Store(double value, bool& fits) {
     if constexpr (std::is_floating_point_v<T>) {
         return static_cast<T>(value);
     } else {
+        const double rounded = std::round(value);
         const double clamped =
-            std::clamp(std::round(value), static_cast<double>(std::numeric_limits<T>::lowest()),
+            std::clamp(rounded, static_cast<double>(std::numeric_limits<T>::lowest()),
                        static_cast<double>(std::numeric_limits<T>::max()));
+        fits &= clamped == rounded;
         return static_cast<T>(clamped);
     }
 }
@@ -94,14 +97,15 @@ bool CanCopy(const DicomPixelLayout& layout, double slope, double intercept) {
 }
 
 template <typename T>
-void Convert(const DicomPixelLayout& layout, const std::uint8_t* src, double slope,
+bool Convert(const DicomPixelLayout& layout, const std::uint8_t* src, double slope,
              double intercept, T* dst) {
     const std::size_t pixels =
         static_cast<std::size_t>(layout.rows) * static_cast<std::size_t>(layout.columns);
     if (CanCopy<T>(layout, slope, intercept)) {
         std::memcpy(dst, src, pixels * sizeof(T));
-        return;
+        return true;
     }
+    bool fits = true;
     const SampleReader read(layout);
     if (layout.isMonochrome()) {
         const auto [low, high] = RawRange(layout);
@@ -109,16 +113,16 @@ void Convert(const DicomPixelLayout& layout, const std::uint8_t* src, double slo
         const auto flip = static_cast<std::int64_t>(low + high);
         for (std::size_t i = 0; i < pixels; ++i) {
             const std::int64_t raw = invert ? flip - read(src, i) : read(src, i);
-            dst[i] = Store<T>(slope * static_cast<double>(raw) + intercept);
+            dst[i] = Store<T>(slope * static_cast<double>(raw) + intercept, fits);
         }
-        return;
+        return fits;
     }
     if (layout.isSubsampledYbr()) {
         for (std::size_t i = 0; i < pixels; ++i) {
             const auto y = read(src, (i / 2) * 4 + i % 2);
-            dst[i] = Store<T>(slope * static_cast<double>(y) + intercept);
+            dst[i] = Store<T>(slope * static_cast<double>(y) + intercept, fits);
         }
-        return;
+        return fits;
     }
     const bool planar = layout.planarConfiguration == 1;
     const bool ybr = layout.photometric == "YBR_FULL";
@@ -133,42 +137,39 @@ void Convert(const DicomPixelLayout& layout, const std::uint8_t* src, double slo
                         0.587 * static_cast<double>(read(src, r + step)) +
                         0.114 * static_cast<double>(read(src, r + 2 * step));
         }
-        dst[i] = Store<T>(slope * luminance + intercept);
+        dst[i] = Store<T>(slope * luminance + intercept, fits);
     }
+    return fits;
 }
 
 }  // namespace
 
-PixelType DicomOutputType(const std::vector<const DicomFileHeader*>& headers) {
-    const bool identity =
-        std::all_of(headers.begin(), headers.end(), [](auto* h) { return IsIdentity(*h); });
-    const bool unsignedRaw = std::all_of(headers.begin(), headers.end(),
-                                         [](auto* h) { return !IsSignedLuminance(h->layout); });
+PixelType DicomOutputType(const std::vector<DicomSliceFormat>& slices) {
+    const bool identity = std::all_of(slices.begin(), slices.end(),
+                                      [](const auto& s) { return IsIdentity(*s.placement); });
+    const bool unsignedRaw = std::all_of(
+        slices.begin(), slices.end(), [](const auto& s) { return !IsSignedLuminance(*s.layout); });
     int bits = 0;
-    for (const auto* h : headers) bits = std::max(bits, h->layout.bitsStored);
+    for (const auto& s : slices) bits = std::max(bits, s.layout->bitsStored);
     if (identity && unsignedRaw) {
         if (bits <= 8) return PixelType::UInt8;
         if (bits <= 16) return PixelType::UInt16;
         return PixelType::Float32;
     }
-    for (const auto* h : headers) {
-        if (!IsIntegral(h->rescaleSlope) || !IsIntegral(h->rescaleIntercept))
-            return PixelType::Float32;
-        const auto [low, high] = RawRange(h->layout);
-        const double a = h->rescaleSlope * low + h->rescaleIntercept;
-        const double b = h->rescaleSlope * high + h->rescaleIntercept;
-        if (std::min(a, b) < std::numeric_limits<std::int16_t>::min() ||
-            std::max(a, b) > std::numeric_limits<std::int16_t>::max())
-            return PixelType::Float32;
-    }
-    return PixelType::Int16;
+    const bool integral = std::all_of(slices.begin(), slices.end(), [](const auto& s) {
+        return IsIntegral(s.placement->rescaleSlope) && IsIntegral(s.placement->rescaleIntercept);
+    });
+    // Whether the values present fit int16, rather than all that the stored bits could hold,
+    // only the conversion can tell: CT stored as signed 16 bits with an intercept of -1024
+    // could reach -33792, yet its values never do.
+    return integral ? PixelType::Int16 : PixelType::Float32;
 }
 
-void ConvertDicomFrame(PixelType type, const DicomPixelLayout& layout, const std::uint8_t* src,
+bool ConvertDicomFrame(PixelType type, const DicomPixelLayout& layout, const std::uint8_t* src,
                        double slope, double intercept, void* dst) {
-    withPixelType(type, [&](auto* tag) {
+    return withPixelType(type, [&](auto* tag) {
         using T = std::remove_const_t<std::remove_pointer_t<decltype(tag)>>;
-        Convert<T>(layout, src, slope, intercept, static_cast<T*>(dst));
+        return Convert<T>(layout, src, slope, intercept, static_cast<T*>(dst));
     });
 }
 

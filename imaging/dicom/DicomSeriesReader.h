@@ -5,6 +5,7 @@
 #include "imaging/dicom/DicomSeriesSplitter.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,13 @@ public:
     void loadImages();
 
 private:
+    using Buffer = std::shared_ptr<std::vector<std::byte>>;
+
     ImageGeometry geometryOf(const DicomBlockPlan& plan) const;
+    // Decodes the chosen blocks into new buffers of their types; overflowed marks those with a
+    // value that had to be clamped to fit.
+    std::vector<Buffer> decode(const std::vector<PixelType>& types, const std::vector<bool>& chosen,
+                               std::vector<bool>& overflowed) const;
 
     std::vector<std::string> files_;
     std::vector<DicomFileHeader> headers_;

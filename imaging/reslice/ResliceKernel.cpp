@@ -1,6 +1,6 @@
 #include "imaging/reslice/ResliceKernel.h"
 
-#include <immintrin.h>
+#include "imaging/reslice/ResliceColourMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,43 +56,6 @@ Span insideColumns(const Vec3& base, const Vec3& step, const std::array<int, 3>&
     }
     return {static_cast<int>(first), static_cast<int>(last) + 1};
 }
-
-// Level window, then the table: value -> one of the 256 colours.
-// Grey and inverse-grey tables are computed in the lanes instead of looked up: +1 for grey,
-// -1 for inverse grey, 0 for any other table.
-int greyRampOf(const std::array<QRgb, 256>& colours) {
-    bool rising = true, falling = true;
-    for (int i = 0; i < 256; ++i) {
-        rising = rising && colours[i] == qRgb(i, i, i);
-        falling = falling && colours[i] == qRgb(255 - i, 255 - i, 255 - i);
-    }
-    return rising ? 1 : falling ? -1 : 0;
-}
-
-struct ColourMap {
-    ColourMap(const ResliceJob& job, int ramp)
-        : colours(job.colours.data()), lower(static_cast<float>(job.lower)), greyRamp(ramp) {
-        const double window = job.upper - job.lower;
-        // A zero window is a threshold at lower.
-        scale = window > 0.0 ? static_cast<float>(255.0 / window) : 1e30f;
-    }
-    // The colour of the grey round(normalised * 255).
-    QRgb operator()(float value) const {
-        float t = (value - lower) * scale + 0.5f;
-        if (!(t > 0.0f)) {
-            t = 0.0f;
-        }
-        if (t > 255.0f) {
-            t = 255.0f;
-        }
-        return colours[static_cast<int>(t)];
-    }
-
-    const QRgb* colours;
-    float lower;
-    float scale;
-    int greyRamp;
-};
 
 template <SlabMethod M>
 float initialValue() {
@@ -221,8 +184,64 @@ Scratch& scratchFor(int width, int rows) {
 template <SlabMethod M>
 constexpr bool kCounts = M == SlabMethod::Sum || M == SlabMethod::Mean;
 
-template <SlabMethod M>
-void finishRow1(RowAccumulators scratch, int from, int width, const ColourMap& colour, QRgb* out) {
+// Where finished pixels go: colours through the level window and the table, or, for a
+// picture to be recoloured later, the values themselves. The loops take them by value: the
+// lane stores may alias anything, so fields read through a reference would be read again for
+// every group of eight pixels.
+struct ColourPixels {
+    ColourMap map;
+    QRgb* out;
+
+    void set(int c, float v) const { out[c] = map(v); }
+    void setOrBlank(int c, float v, bool sampled) const { out[c] = sampled ? map(v) : 0; }
+    void blank(int from, int to) const { std::fill(out + from, out + to, QRgb{0}); }
+    VELK_AVX2 void set8(int c, __m256 v) const {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), colours8(map, v));
+    }
+    VELK_AVX2 void set8OrBlank(int c, __m256 v, __m256i blank) const {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
+                            _mm256_andnot_si256(blank, colours8(map, v)));
+    }
+};
+
+// NaN marks a pixel without samples. A sampled NaN is kept as -inf, which every level window
+// colours as it colours NaN: with its lowest colour.
+struct ValuePixels {
+    float* out;
+
+    static float kept(float v) { return v == v ? v : -std::numeric_limits<float>::infinity(); }
+    void set(int c, float v) const { out[c] = kept(v); }
+    void setOrBlank(int c, float v, bool sampled) const {
+        out[c] = sampled ? kept(v) : std::numeric_limits<float>::quiet_NaN();
+    }
+    void blank(int from, int to) const {
+        std::fill(out + from, out + to, std::numeric_limits<float>::quiet_NaN());
+    }
+    VELK_AVX2 static __m256 kept8(__m256 v) {
+        return _mm256_blendv_ps(_mm256_set1_ps(-std::numeric_limits<float>::infinity()), v,
+                                _mm256_cmp_ps(v, v, _CMP_ORD_Q));
+    }
+    VELK_AVX2 void set8(int c, __m256 v) const { _mm256_storeu_ps(out + c, kept8(v)); }
+    VELK_AVX2 void set8OrBlank(int c, __m256 v, __m256i blank) const {
+        _mm256_storeu_ps(
+            out + c,
+            _mm256_blendv_ps(kept8(v), _mm256_set1_ps(std::numeric_limits<float>::quiet_NaN()),
+                             _mm256_castsi256_ps(blank)));
+    }
+};
+
+// Calls use with the pixels of one output row.
+template <typename Use>
+void withPixels(ResliceOutput output, const ColourMap& colour, unsigned char* row, Use&& use) {
+    if (output == ResliceOutput::Values) {
+        use(ValuePixels{reinterpret_cast<float*>(row)});
+    } else {
+        use(ColourPixels{colour, reinterpret_cast<QRgb*>(row)});
+    }
+}
+
+template <SlabMethod M, typename Pixels>
+void finishRow1(RowAccumulators scratch, int from, int width, Pixels pixels) {
     for (int c = from; c < width; ++c) {
         const int count = scratch.counts[c];
         float v = scratch.values[c];
@@ -230,17 +249,11 @@ void finishRow1(RowAccumulators scratch, int from, int width, const ColourMap& c
             v /= static_cast<float>(std::max(count, 1));
         }
         const bool sampled = kCounts<M> ? count > 0 : v != initialValue<M>();
-        out[c] = sampled ? colour(v) : 0;
+        pixels.setOrBlank(c, v, sampled);
     }
 }
 
 // ---- eight lanes (int16 voxels, AVX2) -------------------------------------------------
-
-#define VELK_AVX2 __attribute__((target("avx2,fma")))
-
-bool cpuHasAvx2() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
 
 VELK_AVX2 inline __m256 lowHalves(__m256i pairs) {
     return _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
@@ -252,31 +265,6 @@ VELK_AVX2 inline __m256 highHalves(__m256i pairs) {
 
 VELK_AVX2 inline __m256 lerp8(__m256 a, __m256 b, __m256 f) {
     return _mm256_fmadd_ps(f, _mm256_sub_ps(b, a), a);
-}
-
-// The opaque grey of each lane's 0..255 value, spread over the three colour bytes: the
-// grey tables are worked out in registers rather than gathered, which halves the cost of a
-// nearest slice.
-VELK_AVX2 inline __m256i greys8(__m256i grey) {
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1,
-                                            0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
-    return _mm256_or_si256(_mm256_shuffle_epi8(grey, spread),
-                           _mm256_set1_epi32(static_cast<int>(0xff000000u)));
-}
-
-VELK_AVX2 inline __m256i colours8(const ColourMap& map, __m256 v) {
-    __m256 t = _mm256_fmadd_ps(_mm256_sub_ps(v, _mm256_set1_ps(map.lower)),
-                               _mm256_set1_ps(map.scale), _mm256_set1_ps(0.5f));
-    t = _mm256_max_ps(t, _mm256_setzero_ps());  // also turns NaN into 0
-    t = _mm256_min_ps(t, _mm256_set1_ps(255.0f));
-    const __m256i index = _mm256_cvttps_epi32(t);
-    if (map.greyRamp > 0) {
-        return greys8(index);
-    }
-    if (map.greyRamp < 0) {
-        return greys8(_mm256_sub_epi32(_mm256_set1_epi32(255), index));
-    }
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(map.colours), index, 4);
 }
 
 VELK_AVX2 inline __m256 columns8(int c) {
@@ -372,17 +360,16 @@ VELK_AVX2 inline __m256 combine8(__m256 acc, __m256 v) {
     }
 }
 
-// The eight-lane span loops: sample lanes, then either colour them or fold them into the
-// slab accumulators; the last few columns of a span go through the scalar sample.
-template <typename Sample8, typename Sample1>
-VELK_AVX2 void colourSpan8(Span span, const ColourMap& colour, QRgb* out, const Sample8& sample8,
-                           Sample1 sample1) {
+// The eight-lane span loops: sample lanes, then either finish them as pixels or fold them
+// into the slab accumulators; the last few columns of a span go through the scalar sample.
+template <typename Pixels, typename Sample8, typename Sample1>
+VELK_AVX2 void writeSpan8(Span span, Pixels pixels, const Sample8& sample8, Sample1 sample1) {
     int c = span.begin;
     for (; c + 8 <= span.end; c += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), colours8(colour, sample8(c)));
+        pixels.set8(c, sample8(c));
     }
     for (; c < span.end; ++c) {
-        out[c] = colour(sample1(c));
+        pixels.set(c, sample1(c));
     }
 }
 
@@ -407,8 +394,8 @@ VELK_AVX2 void accumulateSpan8(Span span, RowAccumulators scratch, const Sample8
     }
 }
 
-template <SlabMethod M>
-VELK_AVX2 void finishRow8(RowAccumulators scratch, int width, const ColourMap& colour, QRgb* out) {
+template <SlabMethod M, typename Pixels>
+VELK_AVX2 void finishRow8(RowAccumulators scratch, int width, Pixels pixels) {
     int c = 0;
     for (; c + 8 <= width; c += 8) {
         const __m256i counts =
@@ -421,18 +408,26 @@ VELK_AVX2 void finishRow8(RowAccumulators scratch, int width, const ColourMap& c
         const __m256i empty = kCounts<M> ? _mm256_cmpeq_epi32(counts, _mm256_setzero_si256())
                                          : _mm256_castps_si256(_mm256_cmp_ps(
                                                v, _mm256_set1_ps(initialValue<M>()), _CMP_EQ_OQ));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
-                            _mm256_andnot_si256(empty, colours8(colour, v)));
+        pixels.set8OrBlank(c, v, empty);
     }
-    finishRow1<M>(scratch, c, width, colour, out);
+    finishRow1<M>(scratch, c, width, pixels);
+}
+
+template <SlabMethod M, typename Pixels>
+void finishRow(RowAccumulators scratch, int width, Pixels pixels, bool lanes) {
+    if (lanes) {
+        finishRow8<M>(scratch, width, pixels);
+    } else {
+        finishRow1<M>(scratch, 0, width, pixels);
+    }
 }
 
 // ---- one lane (every voxel type) ------------------------------------------------------
 
-template <typename Sample1>
-void colourSpan1(Span span, const ColourMap& colour, QRgb* out, Sample1 sample1) {
+template <typename Pixels, typename Sample1>
+void writeSpan1(Span span, Pixels pixels, Sample1 sample1) {
     for (int c = span.begin; c < span.end; ++c) {
-        out[c] = colour(sample1(c));
+        pixels.set(c, sample1(c));
     }
 }
 
@@ -445,13 +440,14 @@ void accumulateSpan1(Span span, RowAccumulators scratch, Sample1 sample1) {
 }
 
 // Blanks the pixels of a row outside the span that the samples will fill.
-void clearOutside(QRgb* out, Span inside, int width) {
+template <typename Pixels>
+void clearOutside(Pixels pixels, Span inside, int width) {
     if (inside.begin >= inside.end) {
-        std::fill(out, out + width, QRgb{0});
+        pixels.blank(0, width);
         return;
     }
-    std::fill(out, out + inside.begin, QRgb{0});
-    std::fill(out + inside.end, out + width, QRgb{0});
+    pixels.blank(0, inside.begin);
+    pixels.blank(inside.end, width);
 }
 
 void resetRow(RowAccumulators scratch, int width, float initial) {
@@ -597,7 +593,7 @@ template <typename T, bool kNearest, SlabMethod M>
 void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
                                 std::ptrdiff_t bytesPerLine) const {
     const Volume<T> volume(job_);
-    const ColourMap colour(job_, greyRamp_);
+    const ColourMap colour(job_.lower, job_.upper, job_.colours, greyRamp_);
     const bool lanes = vectorised_ && !kNearest;
     std::optional<Linear8> linear8;
     if constexpr (std::is_same_v<T, std::int16_t>) {
@@ -632,18 +628,20 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
                 spans.push_back(insideColumns(base, job_.columnStep, job_.dims, job_.width));
             }
         }
-        auto out = [&](int r) { return reinterpret_cast<QRgb*>(bits + r * bytesPerLine); };
+        auto row = [&](int r) { return bits + r * bytesPerLine; };
         if constexpr (M == SlabMethod::Off) {
-            clearOutside(out(tile), spans.front(), job_.width);
             const Line& line = lines.front();
-            if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
-                if (lanes) {
-                    colourSpan8(spans.front(), colour, out(tile), LinearLine8{*linear8, line},
-                                sample1For(line));
-                    continue;
+            withPixels(job_.output, colour, row(tile), [&](auto pixels) {
+                clearOutside(pixels, spans.front(), job_.width);
+                if constexpr (std::is_same_v<T, std::int16_t> && !kNearest) {
+                    if (lanes) {
+                        writeSpan8(spans.front(), pixels, LinearLine8{*linear8, line},
+                                   sample1For(line));
+                        return;
+                    }
                 }
-            }
-            colourSpan1(spans.front(), colour, out(tile), sample1For(line));
+                writeSpan1(spans.front(), pixels, sample1For(line));
+            });
         } else {
             for (int r = tile; r < tileEnd; ++r) {
                 resetRow(scratch.row(r - tile), job_.width, initialValue<M>());
@@ -673,11 +671,9 @@ void ResliceKernel::generalRows(int rowBegin, int rowEnd, unsigned char* bits,
                 }
             }
             for (int r = tile; r < tileEnd; ++r) {
-                if (vectorised_) {
-                    finishRow8<M>(scratch.row(r - tile), job_.width, colour, out(r));
-                } else {
-                    finishRow1<M>(scratch.row(r - tile), 0, job_.width, colour, out(r));
-                }
+                withPixels(job_.output, colour, row(r), [&](auto pixels) {
+                    finishRow<M>(scratch.row(r - tile), job_.width, pixels, vectorised_);
+                });
             }
         }
     }
@@ -687,13 +683,13 @@ template <typename T, SlabMethod M>
 void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
                                   std::ptrdiff_t bytesPerLine) const {
     const Volume<T> volume(job_);
-    const ColourMap colour(job_, greyRamp_);
+    const ColourMap colour(job_.lower, job_.upper, job_.colours, greyRamp_);
     const Span columns{columnBegin_, columnEnd_};
     const std::ptrdiff_t* offsets = columnOffsets_.data();
     const std::ptrdiff_t lastVoxel = voxelCount(job_) - 1;
     const RowAccumulators scratch = scratchFor(job_.width, 1).row(0);
     for (int r = rowBegin; r < rowEnd; ++r) {
-        QRgb* out = reinterpret_cast<QRgb*>(bits + r * bytesPerLine);
+        unsigned char* row = bits + r * bytesPerLine;
         std::ptrdiff_t rowOffset = 0;
         const bool rowInside = columns.begin < columns.end &&
                                termOffset(job_, volume, owner_, kRow, job_.rowStep, r, rowOffset);
@@ -711,20 +707,23 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
             use(line, sample1, lanes);
         };
         if constexpr (M == SlabMethod::Off) {
-            bool sampled = false;
-            withLine(0, [&](const T* line, auto sample1, bool lanes) {
-                sampled = true;
-                if constexpr (std::is_same_v<T, std::int16_t>) {
-                    if (lanes) {
-                        const std::int32_t* offsets32 = columnOffsets32_.data();
-                        colourSpan8(columns, colour, out,
-                                    GatheredLine8{line, offsets32, consecutiveColumns_}, sample1);
-                        return;
+            withPixels(job_.output, colour, row, [&](auto pixels) {
+                bool sampled = false;
+                withLine(0, [&](const T* line, auto sample1, bool lanes) {
+                    sampled = true;
+                    if constexpr (std::is_same_v<T, std::int16_t>) {
+                        if (lanes) {
+                            const std::int32_t* offsets32 = columnOffsets32_.data();
+                            writeSpan8(columns, pixels,
+                                       GatheredLine8{line, offsets32, consecutiveColumns_},
+                                       sample1);
+                            return;
+                        }
                     }
-                }
-                colourSpan1(columns, colour, out, sample1);
+                    writeSpan1(columns, pixels, sample1);
+                });
+                clearOutside(pixels, sampled ? columns : Span{}, job_.width);
             });
-            clearOutside(out, sampled ? columns : Span{}, job_.width);
         } else {
             resetRow(scratch, job_.width, initialValue<M>());
             for (int k = -job_.halfSamples; k <= job_.halfSamples; ++k) {
@@ -741,11 +740,9 @@ void ResliceKernel::separableRows(int rowBegin, int rowEnd, unsigned char* bits,
                     accumulateSpan1<M>(columns, scratch, sample1);
                 });
             }
-            if (vectorised_) {
-                finishRow8<M>(scratch, job_.width, colour, out);
-            } else {
-                finishRow1<M>(scratch, 0, job_.width, colour, out);
-            }
+            withPixels(job_.output, colour, row, [&](auto pixels) {
+                finishRow<M>(scratch, job_.width, pixels, vectorised_);
+            });
         }
     }
 }

@@ -16,6 +16,11 @@ namespace velk::img {
 // plane node's "reslice.thickslices" property.
 enum class SlabMethod { Off = 0, Maximum = 1, Sum = 2, Minimum = 4, Mean = 5 };
 
+// What the row loops write: ARGB32 (premultiplied) colours, or one float per pixel with the
+// sampled or combined value before the level window and the table (NaN where nothing was
+// sampled), so that the picture can be coloured again without sampling again.
+enum class ResliceOutput { Colours, Values };
+
 // One reslice in index space: everything the row loops need, with no geometry left to
 // evaluate per pixel.
 struct ResliceJob {
@@ -38,6 +43,7 @@ struct ResliceJob {
     double lower = 0.0;
     double upper = 1.0;
     std::array<QRgb, 256> colours{};
+    ResliceOutput output = ResliceOutput::Colours;
 };
 
 // The row loops of one job, with what every row shares worked out once. rows() may run on
@@ -46,8 +52,8 @@ class ResliceKernel {
 public:
     explicit ResliceKernel(const ResliceJob& job);
 
-    // Writes rows [rowBegin, rowEnd) of the ARGB32 (premultiplied) picture whose first row
-    // starts at bits; pixels without any sample inside the image become transparent.
+    // Writes rows [rowBegin, rowEnd) of the picture whose first row starts at bits, in the
+    // job's output: pixels without any sample inside the image become transparent (NaN).
     void rows(int rowBegin, int rowEnd, unsigned char* bits, std::ptrdiff_t bytesPerLine) const;
 
 private:

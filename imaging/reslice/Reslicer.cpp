@@ -1,6 +1,10 @@
 #include "imaging/reslice/Reslicer.h"
 
+#include "imaging/reslice/ResliceColourMap.h"
 #include "imaging/reslice/ResliceThreadPool.h"
+#include "imaging/reslice/SliceColouring.h"
+
+#include <limits>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +60,43 @@ const std::array<QRgb, 256>& coloursOf(const LookupTable& table) {
     return tables[static_cast<std::size_t>(table.type())];
 }
 
+std::size_t pixelCount(const QSize& size) {
+    return static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+}
+
+// Runs rows(begin, end) over bands of [0, height) on the reslice threads. A few bands per
+// thread even out the rows that cost more (longer inside spans).
+template <typename Rows>
+void inBands(int height, const Rows& rows) {
+    ResliceThreadPool& pool = ResliceThreadPool::instance();
+    const int bands = std::min(height, pool.threadCount() * 4);
+    pool.run(bands, [&](int band) { rows(height * band / bands, height * (band + 1) / bands); });
+}
+
+bool slabActive(const ResliceRequest& request) {
+    return request.slabMethod != SlabMethod::Off && request.slabHalfSamples > 0;
+}
+
+bool camerasAlike(const Camera2D& a, const Camera2D& b) {
+    return a.viewportWidth() == b.viewportWidth() && a.viewportHeight() == b.viewportHeight() &&
+           a.centre() == b.centre() && a.zoom() == b.zoom();
+}
+
+void runJob(const ResliceJob& job, unsigned char* bits, std::ptrdiff_t bytesPerLine) {
+    const ResliceKernel kernel(job);
+    inBands(job.height,
+            [&](int rowBegin, int rowEnd) { kernel.rows(rowBegin, rowEnd, bits, bytesPerLine); });
+}
+
 }  // namespace
+
+bool Reslicer::samplesAlike(const ResliceRequest& a, const ResliceRequest& b) {
+    const bool slab = slabActive(a);
+    return a.image == b.image && a.size == b.size && a.plane == b.plane &&
+           camerasAlike(a.camera, b.camera) && a.interpolation == b.interpolation &&
+           slab == slabActive(b) &&
+           (!slab || (a.slabMethod == b.slabMethod && a.slabHalfSamples == b.slabHalfSamples));
+}
 
 Interpolation Reslicer::interpolationFor(const ImageGeometry& geometry,
                                          const PlaneGeometry& plane) {
@@ -86,7 +126,7 @@ ResliceJob Reslicer::jobFor(const ResliceRequest& request) {
     job.origin = geometry.worldToIndex(topLeft);
     job.columnStep = indexStep(worldAt(1, 0) - topLeft);
     job.rowStep = indexStep(worldAt(0, 1) - topLeft);
-    const bool slab = request.slabMethod != SlabMethod::Off && request.slabHalfSamples > 0;
+    const bool slab = slabActive(request);
     job.method = slab ? request.slabMethod : SlabMethod::Off;
     job.halfSamples = slab ? request.slabHalfSamples : 0;
     if (slab) {
@@ -109,15 +149,42 @@ QImage Reslicer::reslice(const ResliceRequest& request, QImage recycled) {
         picture.fill(Qt::transparent);
         return picture;
     }
-    const ResliceKernel kernel(jobFor(request));
-    ResliceThreadPool& pool = ResliceThreadPool::instance();
-    const int height = request.size.height();
-    // A few bands per thread even out the rows that cost more (longer inside spans).
-    const int bands = std::min(height, pool.threadCount() * 4);
+    runJob(jobFor(request), picture.bits(), picture.bytesPerLine());
+    return picture;
+}
+
+ScalarSlice Reslicer::sample(const ResliceRequest& request, ScalarSlice recycled) {
+    if (request.size.isEmpty()) {
+        return {};
+    }
+    ScalarSlice slice = std::move(recycled);
+    slice.size = request.size;
+    slice.values.resize(pixelCount(slice.size));
+    if (request.image == nullptr) {
+        std::fill(slice.values.begin(), slice.values.end(),
+                  std::numeric_limits<float>::quiet_NaN());
+        return slice;
+    }
+    ResliceJob job = jobFor(request);
+    job.output = ResliceOutput::Values;
+    runJob(job, reinterpret_cast<unsigned char*>(slice.values.data()),
+           static_cast<std::ptrdiff_t>(slice.size.width() * sizeof(float)));
+    return slice;
+}
+
+QImage Reslicer::colour(const ScalarSlice& slice, const LevelWindow& levelWindow,
+                        const LookupTable& lookupTable, QImage recycled) {
+    if (slice.size.isEmpty() || slice.values.size() != pixelCount(slice.size)) {
+        return {};
+    }
+    QImage picture = transparentPicture(slice.size, std::move(recycled));
+    const std::array<QRgb, 256>& colours = coloursOf(lookupTable);
+    const ColourMap map(levelWindow.lowerWindowBound(), levelWindow.upperWindowBound(), colours,
+                        greyRampOf(colours));
     unsigned char* bits = picture.bits();
     const std::ptrdiff_t bytesPerLine = picture.bytesPerLine();
-    pool.run(bands, [&](int band) {
-        kernel.rows(height * band / bands, height * (band + 1) / bands, bits, bytesPerLine);
+    inBands(slice.size.height(), [&](int rowBegin, int rowEnd) {
+        colourSliceRows(slice, map, rowBegin, rowEnd, bits, bytesPerLine);
     });
     return picture;
 }

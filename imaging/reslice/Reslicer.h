@@ -6,6 +6,7 @@
 #include "imaging/core/LookupTable.h"
 #include "imaging/core/PlaneGeometry.h"
 #include "imaging/reslice/ResliceKernel.h"
+#include "imaging/reslice/ScalarSlice.h"
 
 #include <QImage>
 #include <QSize>
@@ -31,9 +32,22 @@ struct ResliceRequest {
 // display. Pixels with no sample inside the image stay transparent.
 class Reslicer {
 public:
-    // recycled, when it has the request's size and format and nobody else shares it, is
-    // written over instead of allocating a new picture.
+    // Samples and colours in one pass. recycled, when it has the request's size and format
+    // and nobody else shares it, is written over instead of allocating a new picture.
     static QImage reslice(const ResliceRequest& request, QImage recycled = {});
+
+    // The same picture in two steps, for a view that keeps the values to recolour them after
+    // a change of level window or table: colour(sample(request), level window, table) equals
+    // reslice(request) pixel for pixel. sample ignores the request's level window and table;
+    // both reuse what they are given when it has the right size.
+    static ScalarSlice sample(const ResliceRequest& request, ScalarSlice recycled = {});
+    static QImage colour(const ScalarSlice& slice, const LevelWindow& levelWindow,
+                         const LookupTable& lookupTable, QImage recycled = {});
+
+    // Whether two requests take the same samples (image, plane, camera, size, slab and
+    // interpolation), so that the values of one, coloured with the other's level window and
+    // table, are the other's picture.
+    static bool samplesAlike(const ResliceRequest& a, const ResliceRequest& b);
 
     // Nearest on planes whose axes run along the image's axes (voxels map one to one),
     // trilinear on oblique ones.

@@ -9,11 +9,7 @@
 namespace velk::img {
 
 LevelWindowSlider::LevelWindowSlider(DataStorage& storage, QWidget* parent)
-    : QWidget(parent), manager_(storage), observerId_(manager_.addObserver([this] { update(); })) {}
-
-LevelWindowSlider::~LevelWindowSlider() {
-    manager_.removeObserver(observerId_);
-}
+    : QWidget(parent), manager_(storage), subscription_(manager_.subscribe([this] { update(); })) {}
 
 double LevelWindowSlider::rowOf(double value, const LevelWindow& levelWindow) const {
     const double span = std::max(levelWindow.rangeMax() - levelWindow.rangeMin(), 1e-9);

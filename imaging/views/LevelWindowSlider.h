@@ -22,7 +22,6 @@ public:
     explicit LevelWindowSlider(DataStorage& storage, QWidget* parent = nullptr);
     LevelWindowSlider(const LevelWindowSlider&) = delete;
     LevelWindowSlider& operator=(const LevelWindowSlider&) = delete;
-    ~LevelWindowSlider() override;
 
     LevelWindowManager& levelWindowManager() { return manager_; }
     QSize sizeHint() const override { return {22, 220}; }
@@ -41,7 +40,7 @@ private:
     enum class Grip { None, Band, Lower, Upper };
 
     LevelWindowManager manager_;
-    int observerId_ = 0;
+    Subscription subscription_;
     Grip grip_ = Grip::None;
     double pressRow_ = 0.0;
     LevelWindow pressWindow_;

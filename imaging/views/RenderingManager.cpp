@@ -7,16 +7,10 @@
 namespace velk::img {
 
 RenderingManager::RenderingManager(DataStorage& storage, QObject* parent)
-    : QObject(parent), storage_(storage) {
-    storageObserverId_ = storage_.addObserver([this](StorageEvent, DataNode&, const std::string&) {
-        showTopImage();
-        requestUpdateAll();
-    });
-}
-
-RenderingManager::~RenderingManager() {
-    storage_.removeObserver(storageObserverId_);
-}
+    : QObject(parent),
+      storage_(storage),
+      storageSubscription_(storage_.subscribe(
+          [this](StorageEvent, DataNode&, const NodeChange&) { showTopImage(); })) {}
 
 void RenderingManager::addRenderWindow(QWidget* window) {
     if (window == nullptr ||

@@ -14,15 +14,15 @@ namespace velk::img {
 
 // The window's render windows and their data. Update requests only mark a view and ask Qt for
 // a paint (QWidget::update), which Qt merges, so many requests in one turn of the event loop
-// cost one reslice and one paint per view. Every change of the data storage asks for one, and
-// the 2D views always show the storage's top image node.
+// cost one reslice and one paint per view. The 2D views always show the storage's top image
+// node and follow its changes themselves, so a change of the storage costs only the views it
+// touches what it needs (a new picture, new colours or nothing).
 class RenderingManager : public QObject {
     Q_OBJECT
 public:
     explicit RenderingManager(DataStorage& storage, QObject* parent = nullptr);
     RenderingManager(const RenderingManager&) = delete;
     RenderingManager& operator=(const RenderingManager&) = delete;
-    ~RenderingManager() override;
 
     // A 2D view or any other render window (the 3D view); each is registered once.
     void addRenderWindow(QWidget* window);
@@ -40,8 +40,8 @@ private:
     void showTopImage();
 
     DataStorage& storage_;
-    int storageObserverId_ = 0;
     std::vector<QPointer<QWidget>> windows_;
+    Subscription storageSubscription_;
 };
 
 }  // namespace velk::img

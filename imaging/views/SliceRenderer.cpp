@@ -1,7 +1,6 @@
 #include "imaging/views/SliceRenderer.h"
 
-#include "imaging/reslice/Reslicer.h"
-
+#include <algorithm>
 #include <cmath>
 
 namespace velk::img {
@@ -22,7 +21,47 @@ SlabMethod slabMethodFromId(int id) {
 
 }  // namespace
 
-SliceRenderer::SliceRenderer() : planeNode_(std::make_shared<DataNode>("plane")) {}
+SliceRenderer::SliceRenderer()
+    : planeNode_(std::make_shared<DataNode>("plane")),
+      stepperSubscription_(
+          navigator_.stepper().subscribe([this] { becameStale(Staleness::Samples); })),
+      planeSubscription_(planeNode_->subscribe([this](const NodeChange& change) {
+          if (change.kind == ChangeKind::Geometry) {
+              becameStale(Staleness::Samples);
+          }
+      })) {}
+
+void SliceRenderer::setImageNode(DataNodePtr node) {
+    if (node == imageNode_) {
+        return;
+    }
+    imageNode_ = std::move(node);
+    imageSubscription_ =
+        imageNode_
+            ? imageNode_->subscribe([this](const NodeChange& change) { onImageChange(change); })
+            : Subscription();
+    keptValid_ = false;
+    becameStale(Staleness::Samples);
+}
+
+void SliceRenderer::onImageChange(const NodeChange& change) {
+    switch (change.kind) {
+        case ChangeKind::Voxels:
+            // A new image may sit where the old one was; its values are never taken for it.
+            keptValid_ = false;
+            becameStale(Staleness::Samples);
+            break;
+        case ChangeKind::LevelWindow:
+        case ChangeKind::LookupTable:
+            becameStale(Staleness::Colours);
+            break;
+        case ChangeKind::Geometry:
+        case ChangeKind::VolumeRendering:
+        case ChangeKind::Other:
+            // The slab is read from the plane node; nothing else of the node shows in 2D.
+            break;
+    }
+}
 
 PlaneGeometry SliceRenderer::currentPlane() const {
     return navigator_.currentPlane().value_or(PlaneGeometry{});
@@ -36,7 +75,16 @@ Vec3 SliceRenderer::displayToWorld(const Vec2& display) const {
     return camera_.displayToWorld(display, currentPlane());
 }
 
-void SliceRenderer::sendUpdateSlice() {
+void SliceRenderer::invalidate(Staleness staleness) {
+    staleness_ = std::max(staleness_, staleness);
+}
+
+void SliceRenderer::becameStale(Staleness staleness) {
+    invalidate(staleness);
+    staleObservers_.notify();
+}
+
+ResliceRequest SliceRenderer::request() const {
     ResliceRequest request;
     request.size = QSize(static_cast<int>(std::lround(camera_.viewportWidth())),
                          static_cast<int>(std::lround(camera_.viewportHeight())));
@@ -47,13 +95,46 @@ void SliceRenderer::sendUpdateSlice() {
         const Image& image = *imageNode_->image();
         request.image = &image;
         request.levelWindow =
-            imageNode_->get<LevelWindow>("levelwindow", LevelWindow::forImage(image));
-        request.lookupTable = imageNode_->get<LookupTable>("LookupTable", LookupTable{});
+            imageNode_->get<LevelWindow>(kLevelWindowKey, LevelWindow::forImage(image));
+        request.lookupTable = imageNode_->get<LookupTable>(kLookupTableKey, LookupTable{});
         request.interpolation = Reslicer::interpolationFor(image.geometry(), request.plane);
         request.slabMethod = slabMethodFromId(planeNode_->get<int>(kThickSlices, 0));
         request.slabHalfSamples = planeNode_->get<int>(kThickSlicesNum, 0);
     }
+    return request;
+}
+
+void SliceRenderer::updatePicture() {
+    if (staleness_ == Staleness::None) {
+        return;
+    }
+    const ResliceRequest now = request();
+    if (keptValid_ && Reslicer::samplesAlike(now, keptRequest_)) {
+        picture_ = Reslicer::colour(kept_, now.levelWindow, now.lookupTable, std::move(picture_));
+        ++recolourCount_;
+    } else if (staleness_ == Staleness::Colours) {
+        // Colours change in runs (a drag, a slider): sampling once more and keeping the
+        // values lets the rest of the run recolour.
+        kept_ = Reslicer::sample(now, std::move(kept_));
+        keptRequest_ = now;
+        keptValid_ = true;
+        picture_ = Reslicer::colour(kept_, now.levelWindow, now.lookupTable, std::move(picture_));
+        ++resliceCount_;
+    } else {
+        resliceFused(now);
+    }
+    staleness_ = Staleness::None;
+}
+
+void SliceRenderer::sendUpdateSlice() {
+    resliceFused(request());
+    staleness_ = Staleness::None;
+}
+
+void SliceRenderer::resliceFused(const ResliceRequest& request) {
     picture_ = Reslicer::reslice(request, std::move(picture_));
+    keptValid_ = false;
+    ++resliceCount_;
 }
 
 }  // namespace velk::img

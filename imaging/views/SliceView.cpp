@@ -7,12 +7,12 @@
 
 namespace velk::img {
 
-SliceView::SliceView(QWidget* parent) : QWidget(parent) {
+SliceView::SliceView(QWidget* parent)
+    : QWidget(parent), staleSubscription_(renderer_.subscribeStale([this] { update(); })) {
     // Every pixel is painted here, and input ends here: unused events must not climb back to
     // the widget that forwards them.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoMousePropagation);
-    renderer_.navigator().stepper().addObserver([this] { requestUpdate(); });
 }
 
 double SliceView::displayRatio() const {
@@ -72,7 +72,7 @@ void SliceView::resetCamera() {
 }
 
 void SliceView::requestUpdate() {
-    dirty_ = true;
+    renderer_.invalidate(SliceRenderer::Staleness::Samples);
     update();
 }
 
@@ -98,7 +98,7 @@ void SliceView::syncViewport() {
         camera.fit(renderer_.currentPlane());
         fitPending_ = false;
     }
-    dirty_ = true;
+    renderer_.invalidate(SliceRenderer::Staleness::Samples);
 }
 
 void SliceView::resizeEvent(QResizeEvent* event) {
@@ -108,11 +108,7 @@ void SliceView::resizeEvent(QResizeEvent* event) {
 
 void SliceView::paintEvent(QPaintEvent*) {
     syncViewport();
-    if (dirty_) {
-        renderer_.sendUpdateSlice();
-        ++resliceCount_;
-        dirty_ = false;
-    }
+    renderer_.updatePicture();
     QPainter painter(this);
     const QRectF area(rect());
     QLinearGradient gradient(area.topLeft(), area.bottomLeft());

@@ -13,8 +13,9 @@ namespace velk::img {
 
 // The render window of one 2D view: it paints its renderer's picture over a gradient, with a
 // coloured frame and a corner label. Display coordinates are device pixels, origin bottom-left,
-// y up; the picture is resliced only at a paint after requestUpdate(), so a burst of changes
-// costs one reslice.
+// y up. The picture is brought up to date only at a paint, so a burst of changes costs one
+// reslice; the renderer asks for that paint when its slice, slab or image changes, callers
+// with requestUpdate() after a change of camera.
 class SliceView : public QWidget {
     Q_OBJECT
 public:
@@ -38,10 +39,13 @@ public:
 
     // Fits the camera to the current plane; before the view has a size, at its first size.
     void resetCamera();
-    // A fresh reslice at the next paint.
+    // A fresh picture at the next paint: a reslice, or a recolour of the values the renderer
+    // keeps when they were sampled for the same plane, camera, size and slab.
     void requestUpdate();
-    // How many pictures the view has resliced, so that callers can see updates coalesce.
-    int resliceCount() const { return resliceCount_; }
+    // How many pictures the view has resliced and how many it has only recoloured, so that
+    // callers can see updates coalesce and colour changes skip the reslice.
+    int resliceCount() const { return renderer_.resliceCount(); }
+    int recolourCount() const { return renderer_.recolourCount(); }
 
 public slots:
     // The view's own reset action: asks its owner to re-initialise the views on all data.
@@ -59,14 +63,13 @@ private:
     void syncViewport();
 
     SliceRenderer renderer_;
+    Subscription staleSubscription_;
     QColor upper_{9, 14, 19};
     QColor lower_{4, 6, 10};
     QColor frameColour_{Qt::white};
     bool frameShown_ = false;
     QString cornerText_;
     bool fitPending_ = false;
-    bool dirty_ = true;
-    int resliceCount_ = 0;
 };
 
 }  // namespace velk::img

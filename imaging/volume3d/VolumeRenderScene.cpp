@@ -84,13 +84,15 @@ VolumeRenderScene::~VolumeRenderScene() {
 }
 
 void VolumeRenderScene::setDataNode(DataNodePtr node) {
-    if (node_ && observer_ >= 0) {
-        node_->removeObserver(observer_);
-    }
-    observer_ = -1;
+    subscription_.reset();
     node_ = std::move(node);
     if (node_) {
-        observer_ = node_->addObserver([this](const std::string&) { synchronise(); });
+        subscription_ = node_->subscribe([this](const NodeChange& change) {
+            // The 2D views' level window, table and slab do not show here.
+            if (change.kind == ChangeKind::Voxels || change.kind == ChangeKind::VolumeRendering) {
+                synchronise();
+            }
+        });
     }
     synchronise();
 }

@@ -18,16 +18,16 @@ namespace velk::img {
 // that follows an image node. It needs no GL context, so the camera can be set before the
 // view is ever drawn. The node's image, "volumerendering", "volumerendering.blendmode", the
 // shading coefficients and "TransferFunction" are copied into the pipeline whenever the
-// node reports a change.
+// node reports a change of one of them; other changes of the node leave the scene alone.
 class VolumeRenderScene {
 public:
-    static constexpr const char* kVolumeRendering = "volumerendering";
+    static constexpr const char* kVolumeRendering = kVolumeRenderingKey;
     static constexpr const char* kBlendMode = "volumerendering.blendmode";
     static constexpr const char* kAmbient = "volumerendering.ambient";
     static constexpr const char* kDiffuse = "volumerendering.diffuse";
     static constexpr const char* kSpecular = "volumerendering.specular";
     static constexpr const char* kSpecularPower = "volumerendering.specular.power";
-    static constexpr const char* kTransferFunction = "TransferFunction";
+    static constexpr const char* kTransferFunction = kTransferFunctionKey;
 
     VolumeRenderScene();
     ~VolumeRenderScene();
@@ -55,7 +55,7 @@ private:
     vtkSmartPointer<vtkVolumeProperty> property_;
     vtkSmartPointer<vtkImageData> imageData_;
     DataNodePtr node_;
-    int observer_ = -1;
+    Subscription subscription_;
     ImagePtr image_;
     std::shared_ptr<const TransferFunction> transferFunction_;
     bool transferFunctionApplied_ = false;

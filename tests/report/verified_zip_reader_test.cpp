@@ -83,10 +83,14 @@ TEST(VerifiedZipReaderTest, ReadsAPackageWhoseDeclaredSizesAreTrue) {
 }
 
 TEST(VerifiedZipReaderTest, RefusesDeclaredSizesThatTheFileOrTheCapCannotHold) {
-    const QByteArray finding = QByteArray::fromStdString(
-        test::ReadFileText(std::filesystem::path(VELK_SOURCE_DIR) /
-                           "fuzz/regressions/docx-central-directory-size-huge.zip"));
+    const auto findingOf = [](const char* name) {
+        return QByteArray::fromStdString(test::ReadFileText(
+            std::filesystem::path(VELK_SOURCE_DIR) / "fuzz/regressions" / name));
+    };
+    const QByteArray finding = findingOf("docx-central-directory-size-huge.zip");
     ASSERT_EQ(finding.size(), 139);
+    const QByteArray uncompressedFinding = findingOf("docx-uncompressed-size-huge.zip");
+    ASSERT_EQ(uncompressedFinding.size(), 139);
 
     const QByteArray body = "<w:document/>";
     RawZipEntry storedPastEnd = test::StoredEntry("word/document.xml", body);
@@ -112,6 +116,7 @@ TEST(VerifiedZipReaderTest, RefusesDeclaredSizesThatTheFileOrTheCapCannotHold) {
     };
     const Case cases[] = {
         {"fuzzer's compressed size of 0xFFFFFF00", finding},
+        {"fuzzer's uncompressed size of 0x7E000000", uncompressedFinding},
         {"stored size past the end of the file", test::RawZipOf(TemplateWith({storedPastEnd}))},
         {"deflated size past the end of the file", test::RawZipOf(TemplateWith({deflatedPastEnd}))},
         {"local header past the end of the file", test::RawZipOf(TemplateWith({headerPastEnd}))},

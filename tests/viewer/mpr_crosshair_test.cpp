@@ -56,9 +56,9 @@ TEST(MprCrosshair, AlongTheNormalOfAViewWhoseSliceStaysThePointIsKeptExactly) {
 TEST(MprCrosshair, ObserversOfTheViewsChangeNeitherTheResultNorTheSingleReport) {
     MprViews plain;
     MprViews observed;
-    std::vector<decltype(std::declval<img::Stepper&>().addObserver({}))> observers;
+    std::vector<img::Subscription> observers;
     for (const MprPlane plane : kMprPlanes) {
-        observers.push_back(observed.renderer(plane).navigator().stepper().addObserver(
+        observers.push_back(observed.renderer(plane).navigator().stepper().subscribe(
             [&] { observed.state.syncCrosshairToSlices(); }));
     }
     for (const Vec3& index : {Vec3{10.2, 30.7, 5.4}, Vec3{40.9, 3.3, 33.6}}) {

@@ -220,9 +220,9 @@ TEST(MprRotation, ObserversOfTheViewsSeeTheRotationAsOneChange) {
     MprViews views;
     views.zoomOffCentre(4.0);
     std::vector<bool> guardSeen;
-    std::vector<decltype(std::declval<img::Stepper&>().addObserver({}))> observers;
+    std::vector<img::Subscription> observers;
     for (const MprPlane plane : kMprPlanes) {
-        observers.push_back(views.renderer(plane).navigator().stepper().addObserver([&] {
+        observers.push_back(views.renderer(plane).navigator().stepper().subscribe([&] {
             guardSeen.push_back(views.state.applyingMprRotation());
             views.state.syncCrosshairToSlices();
         }));

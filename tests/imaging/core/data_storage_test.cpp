@@ -37,11 +37,13 @@ TEST(DataNode, AttachingAnImageSetsTheDefaultImageProperties) {
 TEST(DataStorage, ObserversRunInOrderForAddChangeAndRemove) {
     DataStorage storage;
     std::vector<std::string> calls;
+    std::vector<Subscription> subscriptions;
     for (const char* who : {"a", "b"}) {
-        storage.addObserver([&calls, who](StorageEvent e, DataNode& n, const std::string& key) {
-            calls.push_back(std::string(who) + std::to_string(static_cast<int>(e)) + n.name() +
-                            key);
-        });
+        subscriptions.push_back(
+            storage.subscribe([&calls, who](StorageEvent e, DataNode& n, const NodeChange& change) {
+                calls.push_back(std::string(who) + std::to_string(static_cast<int>(e)) + n.name() +
+                                change.key);
+            }));
     }
     auto node = std::make_shared<DataNode>("n");
     storage.add(node);
@@ -86,7 +88,7 @@ TEST(LevelWindowManager, FollowsTheTopVisibleImageAndItsLevelWindow) {
     DataStorage storage;
     LevelWindowManager manager(storage);
     int notified = 0;
-    manager.addObserver([&] { ++notified; });
+    const Subscription subscription = manager.subscribe([&] { ++notified; });
     EXPECT_FALSE(manager.levelWindow());
     auto low = std::make_shared<DataNode>("low");
     low->setImage(Image8(Box({0, 0, 0}), 10));

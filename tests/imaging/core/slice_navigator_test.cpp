@@ -16,12 +16,13 @@ ImageGeometry Box() {
 TEST(Stepper, ClampsAndNotifiesObserversInOrderAfterEachChange) {
     Stepper stepper;
     std::vector<std::string> calls;
-    stepper.addObserver([&] { calls.push_back("first " + std::to_string(stepper.pos())); });
-    const int second = stepper.addObserver([&] { calls.push_back("second"); });
+    const Subscription first =
+        stepper.subscribe([&] { calls.push_back("first " + std::to_string(stepper.pos())); });
+    Subscription second = stepper.subscribe([&] { calls.push_back("second"); });
     stepper.setSteps(10);
     stepper.setPos(12);
     stepper.setPos(9);  // unchanged: no call
-    stepper.removeObserver(second);
+    second.reset();
     stepper.setPos(-3);
     EXPECT_EQ(calls,
               (std::vector<std::string>{"first 0", "second", "first 9", "second", "first 0"}));
@@ -64,7 +65,7 @@ TEST(SliceNavigator, ObserversReadTheNewPlaneInsideTheChange) {
     nav.setViewDirection(ViewDirection::Sagittal);
     nav.update();
     std::vector<double> seen;
-    nav.stepper().addObserver([&] {
+    const Subscription subscription = nav.stepper().subscribe([&] {
         seen.push_back(nav.currentPlane()->signedDistance({0, 0, 0}));
     });
     nav.selectSliceByPoint({0.5, 0, 0});

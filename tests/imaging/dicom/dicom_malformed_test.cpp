@@ -65,6 +65,14 @@ void WriteTruncated(const fs::path& path) {
     fs::resize_file(path, fs::file_size(path) - 100);
 }
 
+// Rewrites a file after edit.
+void EditedFile(const fs::path& path, const DatasetEdit& edit) {
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(path.c_str()).good());
+    edit(*file.getDataset());
+    ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
+}
+
 // A small file whose header claims size x size x frames voxels.
 void WriteClaiming(const fs::path& path, int size, int frames) {
     test::DicomSlice slice;
@@ -140,6 +148,42 @@ TEST(DicomMalformed, EachIsAnErrorNamingTheFile) {
     });
 }
 
+// Number of Frames decides how much pixel data is read; read by its leading digits, "1A" would
+// show one frame of fifteen.
+TEST(DicomMalformed, NumberOfFramesThatIsNoWholePositiveNumberIsRefusedByTheScan) {
+    std::vector<MalformedCase> cases;
+    for (const std::string frames : {"1A", "3.0", "0", "-3", "2\\3", "99999999999"}) {
+        cases.push_back({"Number of Frames " + frames,
+                         [=](const fs::path& p) {
+                             test::DicomSlice slice;
+                             slice.frames = 3;
+                             test::WriteDicomSlice(p, slice);
+                             EditedFile(p, [&](DcmDataset& d) {
+                                 d.putAndInsertString(DCM_NumberOfFrames, frames.c_str());
+                             });
+                         },
+                         "invalid number of frames \"" + frames + "\""});
+    }
+    ExpectEachRefused(cases, /*byTheScan=*/true);
+}
+
+TEST(DicomMalformed, NumberOfFramesWithSpacesOrASignIsAWholeNumber) {
+    for (const std::string frames : {" 3 ", "+3", "03"}) {
+        SCOPED_TRACE(frames);
+        test::TempDir dir;
+        test::DicomSlice slice;
+        slice.frames = 3;
+        test::WriteDicomSlice(dir / "m", slice);
+        EditedFile(dir / "m", [&](DcmDataset& d) {
+            d.putAndInsertString(DCM_NumberOfFrames, frames.c_str());
+        });
+        DicomSeriesReader reader({(dir / "m").string()});
+        reader.analyzeInputFiles();
+        reader.loadImages();
+        EXPECT_EQ(reader.output(0).image->dims()[2], 3);
+    }
+}
+
 // A few kilobytes claiming 32768 x 32768 (2 GiB of samples) must not make the reader hold that.
 TEST(DicomMalformed, CompressedFramesClaimingMoreThanTheyHoldAreRefusedByTheScan) {
     ASSERT_TRUE(fs::is_directory(kCorpus)) << "python3-pydicom is not installed";
@@ -189,12 +233,14 @@ TEST(DicomMalformed, CutJpeg2000CodestreamsAreRefused) {
     ExpectEachRefused(cases);
 }
 
-// Inputs a fuzzer found to crash the process or leak inside the JPEG 2000 decoder.
+// Inputs a fuzzer found to crash the process, leak inside the JPEG 2000 decoder or make the
+// parser throw past the reader.
 TEST(DicomMalformed, FuzzedFilesAreRefused) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"j2k-marker-length-past-end.dcm", "unreadable JPEG 2000 codestream header"},
         {"j2k-fuzzed-crash.dcm", "unreadable JPEG 2000 codestream header"},
         {"j2k-decode-failure-leak.dcm", "JPEG 2000 decoding failed"},
+        {"dicom-directory-record-type-out-of-range.dcm", "malformed data element"},
     };
     for (const auto& [file, cause] : cases) {
         SCOPED_TRACE(file);

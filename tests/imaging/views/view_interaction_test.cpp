@@ -151,9 +151,10 @@ TEST(ViewInteraction, LevelWindowDragChangesTheTopImageAndNotifies) {
     start.setRange(-500, 1500);
     f.node->setProperty("levelwindow", start);
     int notified = 0;
-    f.levelWindows.addObserver([&] { ++notified; });
+    const Subscription subscription = f.levelWindows.subscribe([&] { ++notified; });
     ThreeViews::settle();
     const int reslices = f.view(0)->resliceCount();
+    const int recolours = f.view(0)->recolourCount();
 
     // Base scheme: the left button does nothing.
     f.drag(f.widgets[0], Qt::LeftButton, {50, 50}, {70, 20});
@@ -169,7 +170,9 @@ TEST(ViewInteraction, LevelWindowDragChangesTheTopImageAndNotifies) {
     EXPECT_EQ(after.rangeMax(), 1500);
     EXPECT_GE(notified, 1);
     EXPECT_EQ(f.levelWindows.levelWindow(), after);
-    EXPECT_GT(f.view(0)->resliceCount(), reslices);
+    // The picture follows the drag by recolouring what the view sampled before.
+    EXPECT_GT(f.view(0)->recolourCount(), recolours);
+    EXPECT_EQ(f.view(0)->resliceCount(), reslices);
 }
 
 TEST(ViewInteraction, PressesTheOverlayLeavesReachTheSchemeAndDragIt) {

@@ -19,7 +19,7 @@ struct SliderFixture {
         slider.resize(20, 212);
         slider.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&slider));
-        slider.levelWindowManager().addObserver([this] { ++notified; });
+        subscription = slider.levelWindowManager().subscribe([this] { ++notified; });
     }
     LevelWindow current() const { return node->get<LevelWindow>("levelwindow", LevelWindow{}); }
     void drag(int fromRow, int toRow) {
@@ -32,6 +32,7 @@ struct SliderFixture {
     DataNodePtr node = std::make_shared<DataNode>("volume");
     LevelWindowSlider slider{storage};
     int notified = 0;
+    Subscription subscription;
 };
 
 TEST(ViewLevelWindowSlider, PaintsTheWindowAsABandOnTheRange) {

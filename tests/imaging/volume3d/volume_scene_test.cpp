@@ -107,6 +107,24 @@ TEST(VolumeRenderSceneTest, TransferFunctionOfTheNodeBecomesTheVolumeFunctions) 
     EXPECT_NEAR(rgb[2], colourPoint.b, 1e-6);
 }
 
+TEST(VolumeRenderSceneTest, OnlyChangesTheSceneReadsRedrawIt) {
+    const DataNodePtr node = test::volumeNode(test::rampVolume());
+    VolumeRenderScene scene;
+    int changes = 0;
+    scene.setChangedCallback([&changes] { ++changes; });
+    scene.setDataNode(node);
+    const int before = changes;
+    node->setProperty("levelwindow", LevelWindow(10, 20));
+    node->setProperty("LookupTable", LookupTable(LookupTableType::InverseGrayscale));
+    node->setProperty("reslice.thickslices", 1);
+    node->setProperty("layer", 3);
+    EXPECT_EQ(changes, before);
+    node->setProperty("volumerendering.ambient", 0.5f);
+    EXPECT_EQ(changes, before + 1);
+    node->setImage(test::rampVolume());
+    EXPECT_EQ(changes, before + 2);
+}
+
 TEST(VolumeRenderSceneTest, ShowsTheVolumeOnlyWhenSwitchedOnAndVolumetric) {
     struct Case {
         int depth;

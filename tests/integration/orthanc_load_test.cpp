@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
+#include <tuple>
+
+#include "OrthancRoadWorldTest.h"
+#include "tools/phantom/RadiographWriter.h"
+#include "viewer/study/DicomSeriesLoad.h"
+#include "viewer/study/IncompleteDicomSeriesError.h"
+#include "viewer/study/LoadStudyFromOrthanc.h"
+
+namespace velk::test {
+namespace {
+
+using nlohmann::json;
+using OrthancLoadTest = OrthancRoadWorldTest;
+
+TEST_F(OrthancLoadTest, CloudStreamArchivesTheSeriesAndASecondOpenReusesIt) {
+    auto client = Client();
+    const auto before = Transfers(World().Cloud());
+    ExpectVolume(Load(client), "64x64x12");
+    EXPECT_TRUE(Reported("Receiving CBCT series"));
+    EXPECT_TRUE(Reported("Building diagnostic volume"));
+    EXPECT_EQ(std::get<0>(progress_.front()), "Downloading DICOM instances");
+    EXPECT_EQ(LogLines("Streaming DICOMweb transfer completed"), 1u);
+    EXPECT_EQ(LogLines("Study archived for future local reopen"), 1u);
+    const auto studyDir = StudyDirectory(CacheRoot(), World().StudyA().studyInstanceUID);
+    ExpectOnlyArchive(studyDir);
+    const auto streamed = Transfers(World().Cloud());
+    EXPECT_EQ(streamed.first, before.first);  // no instance file was fetched one by one
+
+    ExpectVolume(Load(client), "64x64x12");
+    EXPECT_EQ(progress_, (Progress{{"Opening cached DICOM series", 12, 12}}));
+    EXPECT_EQ(LogLines("Local DICOM archive load completed"), 1u);
+    RequestLog(World().Cloud(), "/series/" + World().StudyA().seriesOrthancId);
+    EXPECT_EQ(Transfers(World().Cloud()), streamed);
+}
+
+TEST_F(OrthancLoadTest, BlankStudyUidDownloadsInParallelUnderThePacsId) {
+    auto client = Client();
+    ExpectVolume(Load(client, World().StudyA(), "  "), "64x64x12");
+    EXPECT_FALSE(Reported("Receiving CBCT series"));
+    EXPECT_TRUE(std::count(progress_.begin(), progress_.end(),
+                           std::make_tuple(QString("Downloading DICOM instances"), 12, 12)));
+    ExpectOnlyArchive(StudyDirectory(CacheRoot(), World().StudyA().studyOrthancId));
+}
+
+TEST_F(OrthancLoadTest, SessionOnlyRetentionKeepsTheArchiveInTheSessionFolder) {
+    QSettings().setValue("viewer/cacheRetentionDays", 0);
+    ExpectVolume(Load(Client()), "64x64x12");
+    EXPECT_FALSE(std::filesystem::exists(CacheRoot()));
+    ExpectOnlyArchive(SessionFolder() /
+                      StudyArchiveDirectoryName(World().StudyA().studyInstanceUID));
+    EXPECT_EQ(LogLines("Viewer cache quota enforced after study download"), 0u);
+
+    const OrthancImageLoadResult noFolder = RunLoadStudyFromOrthanc(
+        Client(), kScope, "  ", Q(World().StudyA().studyOrthancId), {}, {}, {}, {});
+    EXPECT_EQ(noFolder.status, OrthancLoadStatus::Failed);
+    EXPECT_EQ(noFolder.message, "Cannot create the session-only DICOM workspace.");
+}
+
+TEST_F(OrthancLoadTest, LocalNodeServesTheSeriesAndFallsBackToTheCloudWhenDown) {
+    {
+        auto client = NodeClient(StudySourcePreference::LocalNode);
+        const auto cloudBefore = Transfers(World().Cloud());
+        const auto nodeBefore = Transfers(World().Node());
+        ExpectVolume(Load(client), "64x64x12");
+        EXPECT_EQ(client->SourceLabel(), "Local Node");
+        EXPECT_GT(Transfers(World().Node()).second, nodeBefore.second);
+        EXPECT_EQ(Transfers(World().Cloud()), cloudBefore);
+    }
+    {
+        // A failing node: the listing moves to the cloud and the series follows it.
+        std::filesystem::remove_all(CacheRoot());
+        World().SetNodeFaults(R"([{"route":"proxyStudy","status":500}])"_json);
+        auto client = NodeClient(StudySourcePreference::Automatic);
+        const auto cloudBefore = Transfers(World().Cloud());
+        ExpectVolume(Load(client), "64x64x12");
+        EXPECT_EQ(client->SourceLabel(), "Velk Cloud");
+        EXPECT_GT(Transfers(World().Cloud()).second, cloudBefore.second);
+    }
+}
+
+TEST_F(OrthancLoadTest, ASlowLocalNodeStillDeliversTheSeries) {
+    World().SetNodeFaults(R"([{"route":"proxyDicomWeb","delayMs":1500}])"_json);
+    auto client = NodeClient(StudySourcePreference::LocalNode);
+    const auto start = std::chrono::steady_clock::now();
+    ExpectVolume(Load(client), "64x64x12");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(LogLines("Streaming DICOMweb unavailable"), 0u);
+}
+
+TEST_F(OrthancLoadTest, AFailedOrCutStreamFallsBackToParallelDownloads) {
+    for (const char* faults : {R"([{"route":"proxyDicomWeb","status":502}])",
+                               R"([{"route":"proxyDicomWeb","truncateAfterBytes":20000}])"}) {
+        SCOPED_TRACE(faults);
+        std::filesystem::remove_all(CacheRoot());
+        log_->lines.clear();
+        World().SetCloudFaults(json::parse(faults));
+        const auto before = Transfers(World().Cloud());
+        ExpectVolume(Load(Client()), "64x64x12");
+        EXPECT_EQ(LogLines("Streaming DICOMweb unavailable"), 1u);
+        EXPECT_EQ(Transfers(World().Cloud()).first, before.first + 12);
+        ExpectOnlyArchive(StudyDirectory(CacheRoot(), World().StudyA().studyInstanceUID));
+    }
+}
+
+TEST_F(OrthancLoadTest, AServerErrorFailsTheLoadAndArchivesNothing) {
+    World().SetCloudFaults(R"([{"route":"proxyInstanceFile","failNthInstance":3}])"_json);
+    const OrthancImageLoadResult result = Load(Client(), World().StudyA(), "");
+    EXPECT_EQ(result.status, OrthancLoadStatus::Failed);
+    EXPECT_EQ(result.message, "Injected instance failure");
+    EXPECT_FALSE(result.image);
+    EXPECT_EQ(result.series.orthancId, World().StudyA().seriesOrthancId);
+    ExpectNothingArchived(StudyDirectory(CacheRoot(), World().StudyA().studyOrthancId));
+}
+
+TEST_F(OrthancLoadTest, CancelStopsTheTransferWithoutAFallback) {
+    struct Case {
+        const char* faults;
+        const char* uid;  // blank: parallel download
+    };
+    for (const Case& c :
+         {Case{R"([{"route":"proxyDicomWeb","stallAfterBytes":100,"stallMs":8000}])", "stream"},
+          Case{R"([{"route":"proxyInstanceFile","stallAfterBytes":100,"stallMs":8000}])", ""}}) {
+        SCOPED_TRACE(c.faults);
+        World().SetCloudFaults(json::parse(c.faults));
+        auto client = Client();
+        const auto before = Transfers(World().Cloud());
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        auto canceller = std::async(std::launch::async, [cancel] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel->store(true);
+        });
+        const std::string uid =
+            std::string(c.uid) == "stream" ? World().StudyA().studyInstanceUID : std::string();
+        const auto start = std::chrono::steady_clock::now();
+        const OrthancImageLoadResult result = Load(client, World().StudyA(), uid, cancel);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(result.status, OrthancLoadStatus::Failed);
+        EXPECT_EQ(result.message, "DICOM download cancelled");
+        if (!uid.empty()) {
+            EXPECT_EQ(LogLines("Streaming DICOMweb unavailable"), 0u);
+            EXPECT_EQ(Transfers(World().Cloud()).first, before.first);
+        }
+        ExpectNothingArchived(
+            StudyDirectory(CacheRoot(), uid.empty() ? World().StudyA().studyOrthancId : uid));
+        World().SetCloudFaults(json::array());
+    }
+}
+
+TEST_F(OrthancLoadTest, AnIncompleteSeriesIsRefusedAndNotArchived) {
+    phantom::CtSeriesSpec stack;
+    stack.patientId = "PAT-A1";
+    stack.slices = 10;
+    stack.rows = stack.columns = 32;
+    const SeededSeries seeded = World().UploadSeries(stack);
+    // A scout of another size in the same series: the PACS has more files than the stack.
+    phantom::CtSeriesSpec scout = stack;
+    scout.studyInstanceUID = seeded.studyInstanceUID;
+    scout.seriesInstanceUID = seeded.seriesInstanceUID;
+    scout.slices = 1;
+    scout.rows = scout.columns = 16;
+    World().UploadSeries(scout);
+
+    const OrthancImageLoadResult result = Load(Client(), seeded, seeded.studyInstanceUID);
+    EXPECT_EQ(result.status, OrthancLoadStatus::Incomplete);
+    EXPECT_EQ(result.message, FormatIncompleteSeriesMessage(10, 1));
+    EXPECT_EQ(LogLines("Rejected incomplete DICOM image block"), 1u);
+    ExpectNothingArchived(StudyDirectory(CacheRoot(), seeded.studyInstanceUID));
+}
+
+TEST_F(OrthancLoadTest, ACacheThatCannotBeTrimmedStillShowsTheStudy) {
+    // The archive is committed before the cache is trimmed; a policy the trim refuses must not
+    // turn the loaded study into a failure.
+    QSettings().setValue("viewer/cacheRetentionDays", 400);
+    ExpectVolume(Load(Client()), "64x64x12");
+    EXPECT_EQ(LogLines("Viewer cache upkeep failed after study load"), 1u);
+    ExpectOnlyArchive(StudyDirectory(CacheRoot(), World().StudyA().studyInstanceUID));
+}
+
+TEST_F(OrthancLoadTest, RadiographsArriveAsOneSliceImagesForTheReview) {
+    for (const auto kind :
+         {phantom::RadiographKind::Panoramic, phantom::RadiographKind::Cephalometric}) {
+        phantom::RadiographSpec spec;
+        spec.kind = kind;
+        spec.patientId = "PAT-A1";
+        TempDir dir;
+        const json stored =
+            World().Orthanc().Upload(ReadFileText(phantom::WriteRadiograph(dir.path(), spec)));
+        SeededSeries seeded;
+        seeded.studyOrthancId = stored.value("ParentStudy", "");
+        const OrthancImageLoadResult result = Load(Client(), seeded, "");
+        ASSERT_EQ(result.status, OrthancLoadStatus::Ok) << result.message;
+        const phantom::RadiographSpec resolved = phantom::Resolved(spec);
+        EXPECT_EQ(result.image->dims(),
+                  (img::ImageGeometry::Dims{resolved.columns, resolved.rows, 1}));
+        EXPECT_EQ(result.series.modality, kind == phantom::RadiographKind::Panoramic ? "PX" : "DX");
+        EXPECT_FALSE(IsVolumetricImage(result.image));
+    }
+}
+
+TEST(OrthancLoadExpiryTest, AnExpiredSessionFailsTheLoad) {
+    VELK_REQUIRE_PRIVATE_NETWORK();
+    WorldOptions options;
+    options.sessionLifetimeSeconds = 1;
+    IntegrationWorld world(options);
+    ApiClientConfig config;
+    config.baseUrl = Q(world.CloudUrl());
+    auto client = std::make_shared<VelkApiClient>(config);
+    ASSERT_TRUE(client->Login(Q(world.Radiologist().email), Q(world.Radiologist().password)).ok);
+    const auto series = client->ListStudySeries(world.StudyA().studyOrthancId);
+    ASSERT_EQ(series.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    TempDir session;
+    const OrthancImageLoadResult result = RunLoadStudyFromOrthanc(
+        client, kScope, QString::fromStdString(session.path().string()),
+        Q(world.StudyA().studyOrthancId), Q(world.StudyA().studyInstanceUID), series[0], {}, {});
+    EXPECT_EQ(result.status, OrthancLoadStatus::Failed);
+    EXPECT_FALSE(result.message.empty());
+    EXPECT_FALSE(result.image);
+}
+
+}  // namespace
+}  // namespace velk::test

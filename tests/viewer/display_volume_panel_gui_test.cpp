@@ -1,0 +1,134 @@
+#include "viewer/display/VolumePanel.h"
+
+#include "display_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+
+#include <vtkCamera.h>
+#include <vtkNew.h>
+#include <vtkRenderer.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace velk {
+namespace {
+
+img::DataNodePtr ImageNode(int depth) {
+    const img::ImageGeometry geometry({0, 0, 0}, img::Mat3::identity(), {0.5, 0.5, 0.5},
+                                      {6, 5, depth});
+    return test::MakeImageNode(
+        test::MakeDisplayImage(geometry, [](int i, int j, int k) { return i + j + k; }));
+}
+
+VolumePanelStudy Study(const QString& modality) {
+    return {"Doe^Jane", "1.2.3", "CBCT 0.2 mm", "1.2.3.4", modality};
+}
+
+// Offscreen there is no OpenGL: the panel is built without its view.
+TEST(VolumePanel, StartsWithoutAStudy) {
+    VolumePanel panel(false);
+    EXPECT_EQ(panel.view(), nullptr);
+    EXPECT_EQ(panel.headerLabel()->text(), "No study loaded");
+    EXPECT_EQ(panel.infoLabel()->text(), "GPU volume rendering ready");
+    EXPECT_FALSE(panel.renderingSwitch()->isEnabled());
+    EXPECT_FALSE(panel.renderingSwitch()->isChecked());
+    EXPECT_EQ(panel.renderingSwitch()->toolTip(), "Enable or disable GPU volume rendering");
+    EXPECT_EQ(panel.presetCombo()->toolTip(), "3D transfer-function preset");
+    EXPECT_EQ(panel.blendCombo()->toolTip(), "3D volume blend mode");
+    EXPECT_EQ(panel.maximiseButton()->toolTip(), "Maximize or restore the 3D viewport");
+    EXPECT_EQ(panel.resetButton()->toolTip(), "Reset the 3D camera");
+    EXPECT_EQ(panel.presetCombo()->count(), 7);
+    EXPECT_EQ(panel.blendCombo()->count(), 4);
+}
+
+TEST(VolumePanel, TheModalityChoosesThePresetAndTheDepthTheSwitch) {
+    struct Case {
+        QString modality;
+        int depth;
+        QString preset;
+        bool volumetric;
+    };
+    for (const Case& c : {Case{"CT", 4, "CT Default", true}, Case{" CT ", 4, "CT Default", true},
+                          Case{"ct", 4, "MR / Generic", true}, Case{"MR", 4, "MR / Generic", true},
+                          Case{"PX", 1, "MR / Generic", false}}) {
+        VolumePanel panel(false);
+        const img::DataNodePtr node = ImageNode(c.depth);
+        panel.showImage(node, Study(c.modality));
+        const std::string name = c.modality.toStdString();
+        EXPECT_EQ(panel.presetCombo()->currentText(), c.preset) << name;
+        EXPECT_EQ(panel.renderingSwitch()->isChecked(), c.volumetric) << name;
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 panel.renderingSwitch(), panel.presetCombo(), panel.blendCombo(),
+                 panel.maximiseButton(), panel.resetButton()}) {
+            EXPECT_EQ(control->isEnabled(), c.volumetric) << name;
+        }
+        EXPECT_EQ(node->get<bool>("volumerendering"), c.volumetric) << name;
+        EXPECT_EQ(node->get<int>("volumerendering.blendmode"), 0);
+        EXPECT_EQ(node->get<float>("volumerendering.ambient"), 0.25f);
+        EXPECT_EQ(node->get<float>("volumerendering.diffuse"), 0.65f);
+        EXPECT_EQ(node->get<float>("volumerendering.specular"), 0.25f);
+        EXPECT_EQ(node->get<float>("volumerendering.specular.power"), 18.0f);
+        EXPECT_TRUE(node->hasProperty("TransferFunction"));
+        EXPECT_EQ(panel.infoLabel()->text(),
+                  c.volumetric ? "GPU composite rendering  |  Drag to rotate  |  Wheel to zoom"
+                               : "3D rendering unavailable for non-volumetric data")
+            << name;
+        EXPECT_EQ(panel.headerLabel()->text(), "Doe^Jane  |  Study: 1.2.3  |  Series: CBCT 0.2 mm");
+    }
+}
+
+TEST(VolumePanel, HeaderFallbacks) {
+    EXPECT_EQ(VolumePanelHeaderText({" ", "", "", "", "CT"}),
+              "Unnamed patient  |  Study: Study UID unavailable  |  Series: Series identity "
+              "unavailable");
+    EXPECT_EQ(VolumePanelHeaderText({"A", "1", " ", " 9.8 ", "CT"}),
+              "A  |  Study: 1  |  Series: 9.8");
+}
+
+TEST(VolumePanel, BlendPresetAndSwitchWriteTheNode) {
+    VolumePanel panel(false);
+    const img::DataNodePtr node = ImageNode(4);
+    panel.showImage(node, Study("CT"));
+    panel.blendCombo()->setCurrentIndex(panel.blendCombo()->findText("MinIP"));
+    EXPECT_EQ(node->get<int>("volumerendering.blendmode"), 2);
+    EXPECT_EQ(panel.infoLabel()->text(), "Blend: MinIP  |  GPU rendering");
+    const auto before = node->get<std::shared_ptr<const img::TransferFunction>>("TransferFunction");
+    panel.presetCombo()->setCurrentIndex(panel.presetCombo()->findText("CT Bone"));
+    EXPECT_NE(node->get<std::shared_ptr<const img::TransferFunction>>("TransferFunction"), before);
+    EXPECT_EQ(panel.infoLabel()->text(), "Preset: CT Bone  |  GPU rendering");
+    panel.renderingSwitch()->click();
+    EXPECT_EQ(node->get<bool>("volumerendering"), false);
+    EXPECT_EQ(panel.infoLabel()->text(), "3D volume rendering paused");
+    panel.renderingSwitch()->click();
+    EXPECT_EQ(node->get<bool>("volumerendering"), true);
+    panel.reset();
+    EXPECT_EQ(panel.headerLabel()->text(), "No study loaded");
+    EXPECT_FALSE(panel.presetCombo()->isEnabled());
+}
+
+TEST(VolumeCamera, ResetTurnsTwentyFiveDegreesAzimuthAndFifteenElevation) {
+    vtkNew<vtkRenderer> renderer;
+    // vtkRenderer::ResetCamera keeps the view direction; from VTK's default camera, looking
+    // down -z with y up, the turn is exactly 25 and 15 degrees.
+    ResetVolumeCamera(renderer);
+    vtkCamera* camera = renderer->GetActiveCamera();
+    double position[3], focal[3];
+    camera->GetPosition(position);
+    camera->GetFocalPoint(focal);
+    const double dx = position[0] - focal[0], dy = position[1] - focal[1],
+                 dz = position[2] - focal[2];
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double az = 25 * std::numbers::pi / 180, el = 15 * std::numbers::pi / 180;
+    EXPECT_NEAR(dx / length, std::sin(az) * std::cos(el), 1e-9);
+    EXPECT_NEAR(dy / length, std::sin(el), 1e-9);
+    EXPECT_NEAR(dz / length, std::cos(az) * std::cos(el), 1e-9);
+    ResetVolumeCamera(nullptr);
+}
+
+}  // namespace
+}  // namespace velk

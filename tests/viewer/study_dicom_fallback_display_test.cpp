@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "testsupport/TempDir.h"
+#include "tools/phantom/CtSeries.h"
+#include "tools/phantom/RadiographWriter.h"
+#include "viewer/study/DicomFallbackDisplay.h"
+#include "viewer/study/DicomSeriesLoad.h"
+
+namespace velk {
+namespace {
+
+img::ImagePtr LoadRadiograph(const test::TempDir& dir, phantom::RadiographKind kind) {
+    phantom::RadiographSpec spec;
+    spec.kind = kind;
+    return LoadDownloadedDicomSeries({phantom::WriteRadiograph(dir.path(), spec).string()}, "rx");
+}
+
+TEST(PlanDicomFallbackDisplay, ShowsAVolumeInMpr) {
+    test::TempDir dir;
+    phantom::CtSeriesSpec spec;
+    spec.slices = 4;
+    spec.rows = spec.columns = 16;
+    phantom::WriteDicomFiles(dir.path(), phantom::MakeCtSeries(spec));
+    std::vector<std::string> files;
+    for (int i = 1; i <= 4; ++i) files.push_back((dir / (std::to_string(i) + ".dcm")).string());
+
+    const DicomFallbackDisplay display =
+        PlanDicomFallbackDisplay(LoadDownloadedDicomSeries(files, "ct"), "CT", "1.2.3", "Axial");
+    EXPECT_TRUE(display.volumetric);
+    EXPECT_EQ(display.mode, ViewMode::Mpr);
+    EXPECT_FALSE(display.mirror || display.flip || display.panoramaUpright);
+    EXPECT_EQ(display.note,
+              "Volumetric DICOM fallback loaded in MPR mode (CT).  |  Series: 1.2.3  |  Axial");
+    EXPECT_EQ(DicomFallbackStatusText(display, "Velk Cloud", "1.2.840.1"),
+              "Loaded volume from Velk Cloud: 1.2.840.1");
+}
+
+TEST(PlanDicomFallbackDisplay, ShowsRadiographsInTheReviewAndTurnsOnlyThePanoramic) {
+    test::TempDir dir;
+    const DicomFallbackDisplay pano =
+        PlanDicomFallbackDisplay(LoadRadiograph(dir, phantom::RadiographKind::Panoramic), "PX",
+                                 "1.2.4", "Panoramic radiograph");
+    EXPECT_FALSE(pano.volumetric);
+    EXPECT_EQ(pano.mode, ViewMode::TwoD);
+    EXPECT_TRUE(pano.flip && pano.panoramaUpright);
+    EXPECT_FALSE(pano.mirror);
+    EXPECT_EQ(pano.note,
+              "Non-volumetric study loaded in 2D mode (PX).  |  Series: 1.2.4  |  "
+              "Panoramic radiograph");
+    EXPECT_EQ(DicomFallbackStatusText(pano, "Local Node", "1.9"),
+              "Loaded in 2D mode from Local Node: 1.9");
+
+    const DicomFallbackDisplay ceph = PlanDicomFallbackDisplay(
+        LoadRadiograph(dir, phantom::RadiographKind::Cephalometric), "DX", "", "");
+    EXPECT_EQ(ceph.mode, ViewMode::TwoD);
+    EXPECT_FALSE(ceph.flip || ceph.panoramaUpright || ceph.mirror);
+    EXPECT_EQ(ceph.note, "Non-volumetric study loaded in 2D mode (DX).");
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,130 @@
+#include "viewer/overlay/AnnotationPainter.h"
+
+#include "viewer/overlay/OrientationCode.h"
+#include "viewer/overlay/ScaleBar.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+#include <QStringList>
+
+namespace velk {
+namespace {
+
+constexpr double kMargin = 8.0;
+
+QFont BaseFont() {
+    QFont font(QStringLiteral("Consolas"));
+    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    font.setPixelSize(12);
+    return font;
+}
+
+QColor WithAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+void PaintLetters(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size) {
+    QFont font = BaseFont();
+    font.setPixelSize(15);
+    font.setWeight(QFont::Bold);
+    painter.setFont(font);
+    painter.setPen(WithAlpha(QColor(0xBF, 0xE4, 0xFF), 0.85));
+    const QFontMetricsF metrics(font, painter.device());
+    const double w = size.width();
+    const double h = size.height();
+    DrawOrientationLetter(metrics, painter, model.orientationTop, {w / 2, kMargin},
+                          Qt::AlignTop | Qt::AlignHCenter);
+    DrawOrientationLetter(metrics, painter, model.orientationBottom, {w / 2, h - kMargin},
+                          Qt::AlignBottom | Qt::AlignHCenter);
+    DrawOrientationLetter(metrics, painter, model.orientationLeft, {kMargin, h / 2},
+                          Qt::AlignLeft | Qt::AlignVCenter);
+    DrawOrientationLetter(metrics, painter, model.orientationRight, {w - kMargin, h / 2},
+                          Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void PaintScaleBar(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
+                   const QFontMetricsF& metrics) {
+    const double length = model.scaleBarLengthPx;
+    const double w = size.width();
+    if (!(model.scaleBarLengthMm > 0.0) || !(length > 8.0) || !(length < w - 16.0)) {
+        return;
+    }
+    const double y = (size.height() - kMargin) - 2.4 * metrics.height();
+    const double x0 = w / 2 - length / 2;
+    const double x1 = w / 2 + length / 2;
+    painter.setPen(QPen(WithAlpha(QColor(0xDC, 0xEE, 0xFF), 0.7), 1.4, Qt::SolidLine, Qt::SquareCap,
+                        Qt::BevelJoin));
+    painter.drawLine(QPointF(x0, y), QPointF(x1, y));
+    painter.drawLine(QPointF(x0, y - 4), QPointF(x0, y + 4));
+    painter.drawLine(QPointF(x1, y - 4), QPointF(x1, y + 4));
+    const QString label = ScaleBarLabel(model.scaleBarLengthMm);
+    painter.drawText(QPointF(w / 2 - metrics.horizontalAdvance(label) / 2, y - 7), label);
+}
+
+}  // namespace
+
+void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size) {
+    const QFont base = BaseFont();
+    painter.setFont(base);
+    painter.setBrush(Qt::NoBrush);
+    PaintLetters(painter, model, size);
+
+    painter.setFont(base);
+    painter.setPen(WithAlpha(QColor(0xDC, 0xEE, 0xFF), 0.7));
+    const QFontMetricsF metrics(base, painter.device());
+    const Qt::Alignment corners[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight,
+                                     Qt::AlignBottom | Qt::AlignLeft,
+                                     Qt::AlignBottom | Qt::AlignRight};
+    for (int i = 0; i < 4; ++i) {
+        DrawCornerText(metrics, size, painter, model.cornerTexts[i], corners[i]);
+    }
+    PaintScaleBar(painter, model, size, metrics);
+}
+
+void DrawCornerText(const QFontMetricsF& metrics, const QSizeF& size, QPainter& painter,
+                    const QString& text, Qt::Alignment alignment) {
+    if (text.isEmpty()) {
+        return;
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const double lineHeight = metrics.height();
+    const int n = static_cast<int>(lines.size());
+    for (int i = 0; i < n; ++i) {
+        const QString& line = lines[i];
+        const double x = alignment.testFlag(Qt::AlignRight)
+                             ? size.width() - kMargin - metrics.horizontalAdvance(line)
+                             : kMargin;
+        const double y =
+            alignment.testFlag(Qt::AlignTop)
+                ? kMargin + metrics.ascent() + i * lineHeight
+                : size.height() - kMargin - metrics.descent() - (n - 1 - i) * lineHeight;
+        painter.drawText(QPointF(x, y), line);
+    }
+}
+
+void DrawOrientationLetter(const QFontMetricsF& metrics, QPainter& painter, int code,
+                           const QPointF& anchor, Qt::Alignment alignment) {
+    const QString letter = OrientationLetter(code);
+    if (letter.isEmpty()) {
+        return;
+    }
+    const double advance = metrics.horizontalAdvance(letter);
+    double x = anchor.x();
+    if (alignment.testFlag(Qt::AlignHCenter)) {
+        x -= advance / 2;
+    } else if (alignment.testFlag(Qt::AlignRight)) {
+        x -= advance;
+    }
+    double y = anchor.y() + metrics.ascent();
+    if (alignment.testFlag(Qt::AlignVCenter)) {
+        y = anchor.y() + metrics.ascent() - metrics.height() / 2;
+    } else if (alignment.testFlag(Qt::AlignBottom)) {
+        y = anchor.y() - metrics.descent();
+    }
+    painter.drawText(QPointF(x, y), letter);
+}
+
+}  // namespace velk

@@ -1,0 +1,77 @@
+#include "viewer/overlay/MprGuideOverlay.h"
+
+#include "imaging/views/SliceViewWidget.h"
+#include "viewer/overlay/AnnotationPainter.h"
+#include "viewer/overlay/GuidePainter.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace velk {
+
+MprGuideOverlay::MprGuideOverlay(img::SliceViewWidget& view)
+    : QWidget(&view), tool_(std::make_shared<GuideOverlayTool>(*this)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+    setGeometry(view.rect());
+    view.toolStack().setTool(img::ToolLayer::Overlay, tool_);
+    // The view gets the pointer's leave and its own resizes; the overlay only watches them.
+    view.installEventFilter(this);
+}
+
+img::SliceViewWidget& MprGuideOverlay::view() const {
+    return *static_cast<img::SliceViewWidget*>(parentWidget());
+}
+
+void MprGuideOverlay::flash() {
+    model_.flashOpacity = 1.0;
+    if (flashTimer_ == nullptr) {
+        flashTimer_ = new QTimer(this);
+        flashTimer_->setInterval(40);
+        QObject::connect(flashTimer_, &QTimer::timeout, this, [this] { fadeFlash(); });
+    }
+    flashTimer_->start();
+    update();
+}
+
+void MprGuideOverlay::fadeFlash() {
+    model_.flashOpacity -= 0.2;
+    if (model_.flashOpacity <= 0.0) {
+        model_.flashOpacity = 0.0;
+        if (flashTimer_ != nullptr) {
+            flashTimer_->stop();
+        }
+    }
+    update();
+}
+
+void MprGuideOverlay::paintEvent(QPaintEvent*) {
+    if (!model_.active) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintGuides(painter, model_, size());
+    if (model_.annotationsShown) {
+        PaintAnnotations(painter, model_, size());
+    }
+    if (model_.flashOpacity > 0.0) {
+        PaintFlashFrame(painter, model_.flashOpacity, size());
+    }
+}
+
+bool MprGuideOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Leave) {
+            tool_->leave();
+        } else if (event->type() == QEvent::Resize) {
+            setGeometry(view().rect());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velk

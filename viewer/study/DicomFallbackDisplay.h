@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include "imaging/core/Image.h"
+#include "viewer/chrome/ViewMode.h"
+
+namespace velk {
+
+// How an image from the PACS is shown: a volume in MPR, anything else in the 2D review, a
+// panoramic radiograph there flipped and upright; with the header's note.
+struct DicomFallbackDisplay {
+    bool volumetric = false;
+    ViewMode mode = ViewMode::None;
+    bool mirror = false;
+    bool flip = false;
+    bool panoramaUpright = false;
+    QString note;
+};
+
+// modality: the study's modality text, replaced by the series' when it has one; seriesText:
+// the series description.
+DicomFallbackDisplay PlanDicomFallbackDisplay(const img::ImagePtr& image, const QString& modality,
+                                              const QString& seriesInstanceUID,
+                                              const QString& seriesText);
+
+// "Loaded volume from <source>: <uid>" or "Loaded in 2D mode from <source>: <uid>".
+QString DicomFallbackStatusText(const DicomFallbackDisplay& display, const QString& sourceLabel,
+                                const QString& studyInstanceUID);
+
+}  // namespace velk

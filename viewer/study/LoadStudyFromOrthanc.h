@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "api/OrthancSeriesSummary.h"
+#include "viewer/study/OrthancImageLoadResult.h"
+
+namespace velk {
+
+class VelkApiClient;
+
+// The PACS road's background task for one chosen series: lists its instances, reopens a
+// complete archived copy of exactly those, or downloads them into a new archive transaction
+// (DICOMweb stream for series of 9 or more instances with both UIDs known, falling back to
+// 10 parallel downloads), loads them with the series reader and only then commits. The
+// archive sits in the scoped viewer cache while retention is on, else in the session folder.
+// An empty StudyInstanceUID uses the PACS study id. Returns status Ok; every failure throws.
+OrthancImageLoadResult LoadStudyFromOrthanc(
+    const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
+    const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
+    const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
+    const LoadProgressCallback& progress);
+
+// The same task at its thread-pool boundary: every exception becomes an Incomplete or Failed
+// result with its text. Never throws.
+OrthancImageLoadResult RunLoadStudyFromOrthanc(
+    const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
+    const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
+    const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
+    const LoadProgressCallback& progress);
+
+}  // namespace velk

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "api/OrthancSeriesSummary.h"
+#include "imaging/core/Image.h"
+
+namespace velk {
+
+enum class OrthancLoadStatus : std::int32_t { Ok = 0, Incomplete = 1, Failed = 2 };
+
+// What the PACS load hands back to the window: the image for Ok, else the error text; the
+// chosen series always.
+struct OrthancImageLoadResult {
+    img::ImagePtr image;
+    OrthancSeriesSummary series;
+    OrthancLoadStatus status = OrthancLoadStatus::Failed;
+    std::string message;
+};
+
+// (text, done, total) for the loading overlay; -1 counts mean no progress known. Called on
+// the load's pool thread.
+using LoadProgressCallback = std::function<void(const QString& text, int done, int total)>;
+
+using LoadCancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+}  // namespace velk
