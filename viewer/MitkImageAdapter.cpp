@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace velk {
 namespace {
@@ -21,7 +22,7 @@ img::PixelType PixelTypeForDtype(const std::string& dtype) {
     throw std::invalid_argument("MitkImageAdapter: unsupported dtype '" + dtype + "'");
 }
 
-img::ImagePtr ToMitkImage(const VELKVolumeData& volume) {
+img::ImagePtr ToMitkImage(VELKVolumeData&& volume) {
     if (volume.voxels.empty()) {
         Logger::Instance().Warn(kComponent, "ToMitkImage called with empty buffer");
         return nullptr;
@@ -50,12 +51,16 @@ img::ImagePtr ToMitkImage(const VELKVolumeData& volume) {
         {volume.origin[0], volume.origin[1], volume.origin[2]}, {d[0], d[1], d[2]},
         {d[3], d[4], d[5]}, {volume.spacing[0], volume.spacing[1], volume.spacing[2]}, dims);
     auto image = std::make_shared<const img::Image>(
-        type, geometry, std::make_shared<const std::vector<std::byte>>(volume.voxels));
+        type, geometry, std::make_shared<const std::vector<std::byte>>(std::move(volume.voxels)));
     Logger::Instance().Info(kComponent, "ToMitkImage: converted volume " + std::to_string(dims[0]) +
                                             "\xC3\x97" + std::to_string(dims[1]) + "\xC3\x97" +
                                             std::to_string(dims[2]) + " dtype=" + volume.dtype +
                                             " study=" + volume.studyInstanceUID);
     return image;
+}
+
+img::ImagePtr ToMitkImage(const VELKVolumeData& volume) {
+    return ToMitkImage(VELKVolumeData(volume));
 }
 
 }  // namespace velk

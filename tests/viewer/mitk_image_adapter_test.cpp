@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace velk {
 namespace {
@@ -64,6 +65,22 @@ TEST_F(MitkImageAdapterTest, ConvertsGeometryAndPixels) {
                             "2\xC3\x97"
                             "4 dtype=int16 study=1.2.3"),
               std::string::npos);
+}
+
+TEST_F(MitkImageAdapterTest, AVolumeHandedOverGivesItsVoxelsToTheImage) {
+    VELKVolumeData handedOver = Volume();
+    const std::byte* decoded = handedOver.voxels.data();
+    const img::ImagePtr taken = ToMitkImage(std::move(handedOver));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->data(), decoded);
+    EXPECT_EQ(taken->valueAtIndex(2, 1, 3), 23 * 10 - 100);
+
+    const VELKVolumeData kept = Volume();
+    const img::ImagePtr copied = ToMitkImage(kept);
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied->data(), kept.voxels.data());
+    EXPECT_EQ(kept.voxels.size(), 48u);
+    EXPECT_EQ(copied->valueAtIndex(2, 1, 3), 23 * 10 - 100);
 }
 
 TEST_F(MitkImageAdapterTest, StacksSlicesAlongThePlaneNormalNotTheThirdDirection) {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "imaging/views/RenderingManager.h"
+#include "imaging/views/SliceViewWidget.h"
+#include "viewer/mpr/MprPlane.h"
+#include "viewer/viewports/ViewportLayout.h"
+#include "viewer/viewports/Volume3DPanel.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+namespace velk {
+
+// The four viewports of the workspace, built once: the axial, coronal and sagittal views, each
+// with its fixed properties and registered with the rendering manager, and the 3D panel
+// (without a 3D view where OpenGL is missing). A double click on a view calls
+// toggleMaximised with its plane, through the view's Window tool layer.
+class ViewportSet {
+public:
+    using PlaneCallback = std::function<void(MprPlane)>;
+
+    ViewportSet(QWidget& parent, img::RenderingManager& rendering, bool openGlAvailable,
+                const PlaneCallback& toggleMaximised);
+
+    img::SliceViewWidget& view(MprPlane plane) const { return *views_[MprPlaneIndex(plane)]; }
+    Volume3DPanel& volumePanel() const { return *volumePanel_; }
+    // The widget of each slot, in slot order, for the grid.
+    std::array<QWidget*, 4> slotWidgets() const;
+
+    // Sets the three views up for MPR: each cuts the input in its own direction, shows its
+    // name and its frame.
+    void configureForMpr();
+    // Sets the views up for a 2D review: the axial view shows the image as stored, named by
+    // cornerText with its frame; the other two get their MPR direction without text or frame.
+    void configureForTwoD(const QString& cornerText);
+
+private:
+    std::array<img::SliceViewWidget*, 3> views_{};
+    Volume3DPanel* volumePanel_ = nullptr;
+};
+
+}  // namespace velk

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "imaging/core/DataNode.h"
+#include "imaging/core/Image.h"
+#include "imaging/core/LevelWindow.h"
+#include "imaging/core/Subscription.h"
+#include "viewer/chrome/ViewMode.h"
+#include "viewer/mpr/MprPlane.h"
+#include "viewer/mpr/MprState.h"
+#include "viewer/mpr/ViewCoordinator.h"
+#include "viewer/study/OpenStudy.h"
+#include "viewer/study/StudyLoadControl.h"
+#include "viewer/study/StudyLoadGuard.h"
+#include "viewer/study/VolumeCacheLoad.h"
+#include "viewer/tools/ToolModeTable.h"
+#include "viewer/viewports/ViewingState.h"
+#include "viewer/viewports/ViewportLayout.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+
+class QCloseEvent;
+class QFileSystemWatcher;
+class QGridLayout;
+class QLabel;
+class QTimer;
+
+namespace velk {
+
+class HeaderBar;
+class LoadingOverlay;
+class PrivateSessionFolder;
+class StudyBrowserWidget;
+class ToolRail;
+class VelkApiClient;
+class ViewerHeader;
+class ViewportSet;
+
+namespace img {
+class DataStorage;
+class LevelWindowSlider;
+class RenderingManager;
+}  // namespace img
+
+// The workspace window of one signed-in run. It glues: each member gathers the state (the
+// plain structs below), calls the unit that does the work and updates the widgets. Slow work
+// runs on the thread pool and comes back through watchers owned by the window.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    using MprPlane = velk::MprPlane;
+
+    // Throws std::runtime_error "Unable to create the private viewer session cache" when the
+    // private session folder cannot be made, and lets the std::invalid_argument of the storage
+    // scope through when the signed-in user lacks an organization or user id.
+    MainWindow(std::shared_ptr<img::DataStorage> dataStorage, const QString& appConfigDir,
+               std::shared_ptr<VelkApiClient> client, bool previousSessionCrashed,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The study road (MainWindowStudyRoad.cpp).
+    void openStudy(const QString& orthancId, const QString& studyUID, const QString& patientName,
+                   const QString& modality, const QString& studyDate);
+    void closeStudy();
+    void cancelStudyLoading();
+
+    // Viewports and layouts (MainWindowViewports.cpp, MainWindowLayouts.cpp).
+    void applyViewportLayout(ViewportLayout layout, ViewportSlot primary);
+    void setLayout(ViewportLayout layout);
+    void toggleMaximisedViewport(MprPlane plane);
+    void setActivePlane(MprPlane plane);
+    void refreshGuideOverlays();
+
+    // The view mode (MainWindowViewMode.cpp).
+    void setViewMode(ViewMode mode, const QString& note);
+
+    // Tools (MainWindowViewer.cpp).
+    void setToolMode(ToolMode mode);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void onStudyDoubleClicked(const QString& orthancId, const QString& studyUID,
+                              const QString& patientName, const QString& modality,
+                              const QString& studyDate);
+    void onRetryFromOrthanc();
+    void onShowDiagnostics(bool visible);
+    void onSettingsRequested();
+    void onOpenWordReport();
+    void onWordDocumentChanged();
+    void saveChangedWordDocument();
+    void onWindowLevelChanged(velk::img::LevelWindow lw);
+
+private:
+    using Ticket = StudyLoadGuard::Ticket;
+
+    // Construction (MainWindow.cpp, MainWindowViewerArea.cpp, MainWindowHeaderBar.cpp).
+    void readSourcePreference();
+    void buildViewerArea();
+    QWidget* buildViewerColumn();
+    void connectToolRail();
+    void buildHeaderBar();
+    void buildViewports();
+    void installWindowShortcuts();
+
+    // The shell around the viewer (MainWindowShell.cpp).
+    void updateLoadingOverlay(const QString& detail, int done, int total);
+    void signOut();
+    void promptRecoverSession();
+    void flushTelemetry();
+    void openDicomFolder();
+
+    // Layouts (MainWindowLayouts.cpp).
+    void syncLayoutButtons();
+    void configureViewportsForStudyMode();
+
+    // The study road (MainWindowStudyRoad.cpp).
+    bool isLoadTicketCurrent(const Ticket& ticket) const;
+    void setBusy(bool busy, const QString& message);
+    void showLoadFailure(const QString& message, bool retryable);
+    void startOrthancFallbackLoad(const Ticket& ticket);
+
+    // The volume cache and every display (MainWindowVolumeCache.cpp).
+    void startVolumeCacheLoad(const Ticket& ticket);
+    void onVolumeCacheLoadFinished(const Ticket& ticket, VolumeCacheLoad load);
+    void displayCachedVolume(VolumeCacheLoad load);
+    void showLoadedImage(const img::ImagePtr& image, const QString& nodeName);
+    void resetViewerState();
+    void resetStudyControls();
+
+    // What a display needs of the crosshair, window/level, tools and 3D panel
+    // (MainWindowViewer.cpp).
+    void centreCrosshair();
+    void resetWindowLevel();
+    void applyImageLookupTable();
+    void applyInteractionScheme();
+    void updateVolumePanel(const img::ImagePtr& image);
+    void reset3DCamera();
+    void refreshSliceIndicators();
+    void updateViewportCursors();
+    void applyThickSlab();
+    void syncFlipButtons();
+
+    // The reading tools' hooks on the study road (MainWindowReading.cpp).
+    void loadRecentStudies();
+    void recoverLastSession();
+    void loadMeasurements();
+    void loadKeyImages();
+    void loadFindings();
+    void restoreReadingState();
+    void saveHangingProtocol();
+    void saveSessionState();
+    void rememberRecentStudy(const QString& orthancId, const QString& studyInstanceUID,
+                             const QString& patientName, const QString& modality,
+                             const QString& studyDate);
+
+    // Services.
+    std::shared_ptr<img::DataStorage> dataStorage_;
+    std::shared_ptr<VelkApiClient> client_;
+    QString appConfigDir_;
+    QString storageScope_;
+    QString profileDir_;
+    std::filesystem::path profilePath_;
+    std::unique_ptr<PrivateSessionFolder> sessionFolder_;
+    bool previousSessionCrashed_ = false;
+
+    // State.
+    OpenStudy study_;
+    StudyLoadControl load_;
+    ViewingState viewing_;
+    MprState mpr_;
+
+    // Viewports.
+    img::RenderingManager* rendering_ = nullptr;
+    ViewCoordinator cameras_;
+    std::unique_ptr<ViewportSet> viewports_;
+    QWidget* viewportGridHost_ = nullptr;
+    QGridLayout* viewportGrid_ = nullptr;
+    img::LevelWindowSlider* levelWindowSlider_ = nullptr;
+    img::Subscription levelWindowSubscription_;
+    img::DataNodePtr imageNode_;
+
+    // Shell widgets.
+    StudyBrowserWidget* studyBrowser_ = nullptr;
+    HeaderBar* headerBar_ = nullptr;
+    ViewerHeader* viewerHeader_ = nullptr;
+    LoadingOverlay* loadingOverlay_ = nullptr;
+    ToolRail* toolRail_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+
+    // Reading tools' plumbing.
+    QFileSystemWatcher* wordFileWatcher_ = nullptr;
+    QTimer* wordSaveTimer_ = nullptr;
+
+    QTimer* telemetryTimer_ = nullptr;
+};
+
+}  // namespace velk
