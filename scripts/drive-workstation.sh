@@ -4,6 +4,7 @@
 #
 #   drive-workstation.sh wait-window REGEX [SECONDS]   prints the id of the window shown with
 #                                                       a title matching REGEX
+#   drive-workstation.sh press REGEX KEY                presses the key in that window
 #   drive-workstation.sh sign-in EMAIL PASSWORD         types them into the sign-in dialog
 #   drive-workstation.sh open-first-study [SEARCH]      double-clicks the first study listed,
 #                                                       after searching for SEARCH if given
@@ -43,6 +44,13 @@ wait_window() {
 focus() {
   xdotool windowfocus --sync "$1"
   sleep 0.3
+}
+
+press() {
+  local window
+  window=$(wait_window "$1")
+  focus "$window"
+  xdotool key "$2"
 }
 
 sign_in() {
@@ -118,6 +126,7 @@ command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
   wait-window) [ $# -ge 1 ] || fail "wait-window REGEX [SECONDS]"; wait_window "$@" ;;
+  press) [ $# -eq 2 ] || fail "press REGEX KEY"; press "$@" ;;
   sign-in) [ $# -eq 2 ] || fail "sign-in EMAIL PASSWORD"; sign_in "$@" ;;
   open-first-study) open_first_study "$@" ;;
   wait-for-study) wait_for_study "$@" ;;

@@ -80,33 +80,32 @@ std::string WorkstationWorld::LogText() const {
     return ReadBinary(LogFile());
 }
 
-void WorkstationWorld::StartWorkstation() {
+void WorkstationWorld::StartWorkstation(const std::string& apiBaseUrl) {
     // The child takes the test's environment: a fresh user against the gateway, on the display.
     ::setenv("HOME", home_.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
     ::setenv("DISPLAY", display_->Name().c_str(), 1);
-    ::setenv("VELK_API_BASE_URL", cloud_->BaseUrl().c_str(), 1);
+    ::setenv("VELK_API_BASE_URL", (apiBaseUrl.empty() ? cloud_->BaseUrl() : apiBaseUrl).c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
     workstation_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{VELK_WORKSTATION_EXECUTABLE}, folder_ / "workstation.out");
 }
 
-bool WorkstationWorld::WorkstationRunning() {
-    return workstation_ && workstation_->Running();
-}
-
-bool WorkstationWorld::StopWorkstation() {
-    if (!workstation_) return true;
-    const pid_t pid = workstation_->Pid();
-    if (pid > 0) ::kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+std::optional<int> WorkstationWorld::WaitForWorkstationExit(std::chrono::seconds timeout) {
+    if (!workstation_) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (workstation_->Running()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return true;
+    return workstation_->ExitCode();
+}
+
+std::optional<int> WorkstationWorld::StopWorkstation() {
+    if (workstation_ && workstation_->Running()) ::kill(workstation_->Pid(), SIGTERM);
+    return WaitForWorkstationExit(std::chrono::seconds(20));
 }
 
 int WorkstationWorld::Drive(const std::vector<std::string>& arguments, std::string* output) const {

@@ -5,8 +5,10 @@
 // viewer cache, a private X server, and the built VELKWorkstation started in a fresh home
 // against the gateway. Every process is stopped by its PID when the world goes.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "XvfbDisplay.h"
@@ -26,11 +28,12 @@ public:
     WorkstationWorld();
     ~WorkstationWorld();
 
-    // Starts VELKWorkstation on the private display.
-    void StartWorkstation();
-    // Sends SIGTERM and waits for the process; true when it ended within the time.
-    bool StopWorkstation();
-    bool WorkstationRunning();
+    // Starts VELKWorkstation on the private display, against the gateway or the given base.
+    void StartWorkstation(const std::string& apiBaseUrl = {});
+    // Waits for the workstation to end by itself; its exit code, empty when it still runs.
+    std::optional<int> WaitForWorkstationExit(std::chrono::seconds timeout);
+    // Sends SIGTERM (a log-off) and waits; the exit code, empty when it did not end in time.
+    std::optional<int> StopWorkstation();
 
     // The workstation's log file and config folder in the clinician's home.
     std::filesystem::path ConfigDir() const;

@@ -119,11 +119,27 @@ TEST_F(WorkstationEndToEnd, AWrongPasswordKeepsTheDialogWithItsError) {
     EXPECT_NE(world_->Drive({"wait-window", "^Velk Diagnostic Viewer ", "2"}, &output), 0)
         << "no main window without a session";
 
-    ASSERT_TRUE(world_->StopWorkstation());
+    EXPECT_EQ(world_->StopWorkstation(), 0) << "a closed sign-in ends the run with 0";
     const std::string log = world_->LogText();
     ExpectInOrder(log, {"Velk Desktop Workstation starting", "Closing on a termination signal",
                         "Viewer sign-in cancelled"});
     EXPECT_EQ(log.find("Viewer cache policy"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(world_->ConfigDir() / "session.lock"));
+}
+
+TEST_F(WorkstationEndToEnd, ARefusedApiBaseEndsWithCodeTwoAfterTheBoxAndNoSignIn) {
+    world_->StartWorkstation("http://api.example.org");
+
+    ASSERT_EQ(world_->Drive({"wait-window", "^Velk Viewer configuration$"}), 0);
+    Screenshot("refused-api-base.png");
+    EXPECT_NE(world_->Drive({"wait-window", "^Sign in to Velk Diagnostic Viewer$", "1"}), 0);
+    ASSERT_EQ(world_->Drive({"press", "^Velk Viewer configuration$", "Return"}), 0);
+
+    EXPECT_EQ(world_->WaitForWorkstationExit(20s), 2);
+    const std::string log = world_->LogText();
+    ExpectInOrder(log, {"Velk Desktop Workstation starting"});
+    EXPECT_EQ(log.find("sign-in"), std::string::npos);
+    EXPECT_EQ(log.find("exiting cleanly"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(world_->ConfigDir() / "session.lock"));
 }
 
