@@ -11,18 +11,17 @@
 
 #include "core/Logger.h"
 #include "core/PrivateFiles.h"
+#include "workstation/StartupPaths.h"
 #include "workstation/StartupValues.h"
 
 namespace velk {
 
 namespace {
 
-void WriteEmptyPrivateFile(const QString& path) {
+void WriteEmptyPrivateFile(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!CreatePrivateDirectories(QFile::encodeName(QFileInfo(path).path()).toStdString(), ec))
-        return;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (!CreatePrivateDirectories(path.parent_path(), ec)) return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
 }
 
@@ -39,7 +38,7 @@ bool TakeSessionLock(const QString& configDir) {
         Logger::Instance().Warn(
             "App", "Crash lock found \xE2\x80\x94 previous session did not exit cleanly");
     }
-    WriteEmptyPrivateFile(lockPath);
+    WriteEmptyPrivateFile(ToFileSystemPath(lockPath));
     return previousSessionCrashed;
 }
 

@@ -1,7 +1,6 @@
 #include "workstation/Startup.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QStandardPaths>
@@ -17,6 +16,7 @@
 #include "core/Logger.h"
 #include "core/PrivateFiles.h"
 #include "core/TelemetryEmitter.h"
+#include "workstation/StartupPaths.h"
 #include "workstation/StartupValues.h"
 
 namespace velk {
@@ -24,10 +24,6 @@ namespace velk {
 namespace {
 
 constexpr char kComponent[] = "App";
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 }  // namespace
 
@@ -51,7 +47,8 @@ QString ConfigDirectory() {
 
 void InstallCrashReporting(const QString& configDir) {
     CrashHandlerConfig config;
-    config.dumpDirectory = ToPath(configDir + '/' + QString::fromLatin1(startup::kCrashDumpFolder));
+    config.dumpDirectory =
+        ToFileSystemPath(configDir + '/' + QString::fromLatin1(startup::kCrashDumpFolder));
     config.appName = startup::kCrashReportingName;
     config.appVersion = startup::kApplicationVersion;
     config.dumpKind = CrashDumpKind::Standard;
@@ -63,10 +60,11 @@ void InstallCrashReporting(const QString& configDir) {
 void ConfigureLogging(const QString& configDir) {
     // The config folder also holds the settings, profiles and dumps: private, as a profile is.
     std::error_code ec;
-    CreatePrivateDirectories(ToPath(configDir + '/' + QString::fromLatin1(startup::kLogFolder)),
-                             ec);
+    CreatePrivateDirectories(
+        ToFileSystemPath(configDir + '/' + QString::fromLatin1(startup::kLogFolder)), ec);
     Logger& logger = Logger::Instance();
-    logger.AddFileSink(ToPath(configDir + '/' + QString::fromLatin1(startup::kLogFile)).string());
+    logger.AddFileSink(
+        ToFileSystemPath(configDir + '/' + QString::fromLatin1(startup::kLogFile)).string());
     logger.SetMinLevel(LogLevel::Info);
     LogFields fields;
     AddLogField(fields, "version", startup::kApplicationVersion);

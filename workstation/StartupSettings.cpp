@@ -1,6 +1,5 @@
 #include "workstation/StartupSettings.h"
 
-#include <QFile>
 #include <QSettings>
 
 #include <exception>
@@ -12,6 +11,7 @@
 #include "core/Logger.h"
 #include "storage/ViewerCachePolicy.h"
 #include "storage/ViewerStorageScope.h"
+#include "workstation/StartupPaths.h"
 
 namespace velk {
 
@@ -29,8 +29,7 @@ void EnforceCachePolicy(const QSettings& settings, const SessionUser& user,
                         std::chrono::system_clock::time_point now) {
     try {
         const QString scope = MakeViewerStorageScope(user.organizationId, user.id);
-        const std::filesystem::path cacheRoot(
-            QFile::encodeName(ReadViewerCacheDir(settings)).toStdString());
+        const std::filesystem::path cacheRoot = ToFileSystemPath(ReadViewerCacheDir(settings));
         ViewerCachePolicy policy;
         // A negative setting wraps to a huge retention, which the policy refuses.
         policy.retentionDays = static_cast<std::uint32_t>(ReadViewerCacheRetentionDays(settings));
