@@ -59,7 +59,7 @@ run_target() {
     local started=$build/logs/$target.started
     touch "$started"
     local status=0
-    LSAN_OPTIONS=suppressions=$root/fuzz/lsan-suppressions.txt \
+    LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt \
     "$build/fuzz/velk-fuzz-$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "${keep_going[@]}" "${inputs[@]}" \
         >"$log" 2>&1 || status=$?

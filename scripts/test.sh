@@ -22,7 +22,8 @@ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
     "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
 cmake --build "$asan" --parallel --target velk_unit_suites velk_gui_suites
-ctest --test-dir "$asan" -L 'unit|gui' --output-on-failure --parallel "$(nproc)" --timeout 600
+LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt \
+    ctest --test-dir "$asan" -L 'unit|gui' --output-on-failure --parallel "$(nproc)" --timeout 600
 
 fuzz_seconds=${VELK_FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ]; then

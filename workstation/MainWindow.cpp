@@ -95,17 +95,14 @@ MainWindow::MainWindow(std::shared_ptr<img::DataStorage> dataStorage, const QStr
     telemetryTimer_->start();
 
     installWindowShortcuts();
+    installShortcuts();
 
     if (previousSessionCrashed_) {
         QTimer::singleShot(500, this, &MainWindow::promptRecoverSession);
     }
 }
 
-MainWindow::~MainWindow() {
-    // What observes the data storage goes before the window lets go of the storage.
-    delete levelWindowSlider_;
-    delete rendering_;
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::readSourcePreference() {
     const QString organizationId = client_->CurrentUser().organizationId;

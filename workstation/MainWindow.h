@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QCloseEvent;
@@ -36,6 +37,7 @@ class PrivateSessionFolder;
 class StudyBrowserWidget;
 class ToolRail;
 class VelkApiClient;
+struct ShortcutBinding;
 class ViewerHeader;
 class ViewportSet;
 
@@ -197,6 +199,28 @@ private:
     QTimer* wordSaveTimer_ = nullptr;
 
     QTimer* telemetryTimer_ = nullptr;
+
+    // Window/level presets, tones, thick slab, 2D orientation, view resets and the keys
+    // (MainWindowDisplay.cpp, MainWindowShortcuts.cpp).
+    void connectDisplayControls();
+    void applyWindowPreset(int n);
+    void toggleInvertTones();
+    void toggleThickSlab();
+    void onSlabModeChanged(int index);
+    void onSlabThicknessChanged(int value);
+    void stepSlabThickness(int delta);
+    void updateThickSlabLabel();
+    void setSlabControlsEnabled(bool enabled);
+    void toggleMirrorLeftRight();
+    void toggleFlipTopBottom();
+    void toggle2DFlips();
+    void apply2DOrientation();
+    void fitViewsToData();
+    void resetViews();
+    void installShortcuts();
+    std::function<void()> shortcutHandler(const ShortcutBinding& binding);
+    void stepActivePlaneSlice(int delta);
+    void showKeyboardShortcuts();
 };
 
 }  // namespace velk

@@ -30,6 +30,7 @@ void MainWindow::buildHeaderBar() {
         connect(group.planeButtons()[MprPlaneIndex(plane)], &QPushButton::clicked, this,
                 [this, plane] { setActivePlane(plane); });
     }
+    connectDisplayControls();
 }
 
 }  // namespace velk

@@ -7,7 +7,6 @@
 #include "viewer/chrome/HeaderBar.h"
 #include "viewer/chrome/LoadingOverlay.h"
 #include "viewer/viewports/ViewportSet.h"
-#include "viewer/viewports/Volume3DPanel.h"
 
 #include <QAction>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "viewer/chrome/ChromeViewMode.h"
 #include "viewer/viewports/ViewportSet.h"
 
-#include <QPushButton>
 #include <QSignalBlocker>
+#include <QToolButton>
 
 #include <utility>
 
@@ -44,7 +44,7 @@ void MainWindow::setViewMode(ViewMode mode, const QString& note) {
     if (headerBar_ != nullptr) {
         ApplyViewModeToChrome(mode, chrome, {headerBar_, viewerHeader_, toolRail_});
     }
-    Volume3DPanel& panel = viewports_->volumePanel();
+    VolumePanel& panel = viewports_->volumePanel();
     switch (mode) {
         case ViewMode::Mpr: {
             viewing_.focused3DView = false;
@@ -73,14 +73,14 @@ void MainWindow::setViewMode(ViewMode mode, const QString& note) {
                 levelWindowSlider_->levelWindowManager().levelWindow().has_value());
             break;
         case ViewMode::None:
-            panel.showIdleTexts();
+            panel.reset();
             levelWindowSlider_->hide();
             applyViewportLayout(ViewportLayout::Quad, ViewportSlot::Axial);
             configureViewportsForStudyMode();
             updateViewportCursors();
-            applyThickSlab();
             break;
     }
+    applyThickSlab();
 }
 
 }  // namespace velk

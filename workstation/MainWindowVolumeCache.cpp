@@ -5,7 +5,6 @@
 #include "core/Logger.h"
 #include "imaging/core/DataStorage.h"
 #include "imaging/views/RenderingManager.h"
-#include "imaging/volume3d/VolumeView3D.h"
 #include "viewer/chrome/HeaderBar.h"
 #include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
@@ -141,9 +140,7 @@ void MainWindow::resetViewerState() {
     mpr_.setImageGeometry(std::nullopt);
     refreshGuideOverlays();
     viewing_.clearStudyFlags();
-    Volume3DPanel& panel = viewports_->volumePanel();
-    panel.showNoStudy();
-    if (img::VolumeView3D* view = panel.view()) view->setDataNode(nullptr);
+    viewports_->volumePanel().reset();
     applyViewportLayout(ViewportLayout::Quad, ViewportSlot::Axial);
     resetStudyControls();
     syncFlipButtons();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace velk {
 namespace {
 
@@ -58,33 +60,21 @@ TEST(ViewportMask, ByViewMode) {
 }
 
 TEST(MprViewProperties, PlaneTable) {
-    struct Case {
-        MprPlane plane;
-        const char* name;
-        img::ViewDirection direction;
-        const char* guide;
-        const char* guideAColour;
-        const char* guideBColour;
-    };
     // The imaging layer numbers sagittal 1 and coronal 2: the direction goes by name.
-    const Case cases[] = {
-        {MprPlane::Axial, "Axial", img::ViewDirection::Axial, "#2d7ff9", "#2ecc71", "#ff4d4f"},
-        {MprPlane::Coronal, "Coronal", img::ViewDirection::Coronal, "#2ecc71", "#2d7ff9",
-         "#ff4d4f"},
-        {MprPlane::Sagittal, "Sagittal", img::ViewDirection::Sagittal, "#ff4d4f", "#2d7ff9",
-         "#2ecc71"},
+    const std::tuple<MprPlane, const char*, img::ViewDirection, QColor> cases[] = {
+        {MprPlane::Axial, "Axial", img::ViewDirection::Axial, QColor::fromRgbF(0.25, 0.84, 0.96)},
+        {MprPlane::Coronal, "Coronal", img::ViewDirection::Coronal,
+         QColor::fromRgbF(0.98, 0.75, 0.19)},
+        {MprPlane::Sagittal, "Sagittal", img::ViewDirection::Sagittal,
+         QColor::fromRgbF(0.45, 0.87, 0.53)},
     };
-    for (const Case& c : cases) {
-        const MprViewProperties& p = MprViewPropertiesOf(c.plane);
-        EXPECT_STREQ(p.name, c.name);
-        EXPECT_EQ(p.direction, c.direction);
-        EXPECT_EQ(p.guideColour.name(), c.guide);
-        // A view draws the other two planes' guides in those planes' colours.
-        EXPECT_EQ(MprViewPropertiesOf(p.guideA).guideColour.name(), c.guideAColour);
-        EXPECT_EQ(MprViewPropertiesOf(p.guideB).guideColour.name(), c.guideBColour);
+    for (const auto& [plane, name, direction, decoration] : cases) {
+        const MprViewProperties& p = MprViewPropertiesOf(plane);
+        EXPECT_STREQ(p.name, name);
+        EXPECT_EQ(p.direction, direction);
+        EXPECT_EQ(p.decorationColour, decoration);
     }
-    EXPECT_EQ(MprViewPropertiesOf(MprPlane::Coronal).decorationColour,
-              QColor::fromRgbF(0.98, 0.75, 0.19));
+    EXPECT_STREQ(MprViewPropertiesOf(static_cast<MprPlane>(7)).name, "Axial");
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "imaging/core/DataStorage.h"
 #include "imaging/views/RenderingManager.h"
 #include "imaging/views/ToolStack.h"
+#include "viewer/display/VolumePanel.h"
+#include "viewer/overlay/MprGuideOverlay.h"
 #include "viewer/viewports/OpenGlAvailability.h"
 #include "viewer/viewports/ViewportGridLayout.h"
 #include "viewer/viewports/ViewportGridSpec.h"
 #include "viewer/viewports/ViewportSet.h"
-#include "viewer/viewports/Volume3DPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
-#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 #include <vector>
@@ -31,18 +32,6 @@ void Settle() {
     }
 }
 
-// Takes the left button's presses, moves and releases, as the guide overlay does over the
-// crossing point and its lines; leaves double clicks alone.
-struct PressTakingTool : img::ViewTool {
-    bool press(const QMouseEvent& event) override {
-        ++presses;
-        return event.button() == Qt::LeftButton;
-    }
-    bool move(const QMouseEvent&) override { return true; }
-    bool release(const QMouseEvent&) override { return true; }
-    int presses = 0;
-};
-
 // The four viewports in a grid on a shown window, as the workspace builds them.
 struct Viewports {
     Viewports()
@@ -53,7 +42,9 @@ struct Viewports {
         grid->setSpacing(2);
         ApplyViewportGrid(*grid, set.slotWidgets(),
                           ViewportGridSpec(ViewportLayout::Quad, ViewportSlot::Axial));
-        host.resize(1000, 800);
+        // Wide enough for 1+3 to give its primary three shares of the width: the 3D panel
+        // never gets narrower than 320 pixels.
+        host.resize(1600, 800);
         host.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
         Settle();
@@ -80,22 +71,22 @@ TEST(ViewportSet, WithoutOpenGlThe3DPanelHoldsNoGlWidgetAndSaysSo) {
     ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
     EXPECT_FALSE(IsOpenGlAvailable());
     Viewports f;
-    Volume3DPanel& panel = f.set.volumePanel();
-    EXPECT_FALSE(panel.hasView());
+    VolumePanel& panel = f.set.volumePanel();
+    EXPECT_EQ(panel.view(), nullptr);
     EXPECT_TRUE(f.host.findChildren<QOpenGLWidget*>().isEmpty());
-    const auto* notice = panel.findChild<QLabel*>("volume3DUnavailable");
+    QWidget* frame = f.set.slotWidgets()[ViewportSlotIndex(ViewportSlot::Volume3D)];
+    EXPECT_EQ(frame->objectName(), "volume3DPanel");
+    const auto* notice = frame->findChild<QLabel*>("volume3DUnavailable");
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(panel.infoLabel()->text(), Volume3DPanel::kUnavailableText);
+    EXPECT_EQ(notice->text(), ViewportSet::kNoOpenGlText);
+    // Over the room the view would take, below the panel's controls.
+    EXPECT_GT(
+        notice->geometry().center().y(),
+        panel.maximiseButton()->mapTo(frame, QPoint(0, panel.maximiseButton()->height())).y());
+    EXPECT_GE(frame->width(), 320);
     EXPECT_EQ(panel.headerLabel()->text(), "No study loaded");
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             panel.renderingButton(), panel.transferFunctionBox(), panel.blendModeBox(),
-             panel.maximiseButton(), panel.resetButton()}) {
-        EXPECT_FALSE(control->isEnabled()) << control->toolTip().toStdString();
-    }
-    EXPECT_EQ(panel.transferFunctionBox()->count(), 7);
-    EXPECT_EQ(panel.transferFunctionBox()->itemData(3).toInt(), 4);
-    EXPECT_EQ(panel.blendModeBox()->itemText(2), "MinIP");
+    EXPECT_FALSE(panel.renderingSwitch()->isEnabled());
 }
 
 TEST(ViewportSet, EachViewCutsItsOwnPlaneAndIsNamedAfterIt) {
@@ -143,26 +134,26 @@ TEST(ViewportSet, TheGridPlacesEachSlotAsItsLayoutSays) {
     EXPECT_EQ(f.grid->columnStretch(1), 0);
 }
 
-TEST(ViewportSet, ADoubleClickReachesTheWindowThroughAnOverlayThatTakesPresses) {
+TEST(ViewportSet, ADoubleClickOnTheGuideOverlaysCrossingReachesTheWindow) {
     Viewports f;
     img::SliceViewWidget& coronal = f.set.view(MprPlane::Coronal);
-    // The guide overlay: a child over the whole view that lets the mouse through to the view,
-    // and its tool on top of the stack taking left presses.
-    auto* overlay = new QWidget(&coronal);
-    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    overlay->setAttribute(Qt::WA_TranslucentBackground);
-    overlay->setGeometry(coronal.rect());
+    // The guide overlay as the crosshair tool shows it: active, taking input, its crossing in
+    // the middle of the view, where a press grabs the crosshair.
+    auto* overlay = new MprGuideOverlay(coronal);
+    overlay->model().active = true;
+    overlay->model().takesInput = true;
+    overlay->model().interaction = OverlayInteraction::Crosshair;
+    overlay->model().centre = QPointF(coronal.rect().center());
     overlay->show();
-    auto overlayTool = std::make_shared<PressTakingTool>();
-    coronal.toolStack().setTool(img::ToolLayer::Overlay, overlayTool);
     Settle();
 
-    const QPoint centre = coronal.mapTo(&f.host, coronal.rect().center());
-    QTest::mouseDClick(f.host.windowHandle(), Qt::LeftButton, {}, centre);
+    const QPoint crossing = coronal.mapTo(&f.host, coronal.rect().center());
+    QTest::mousePress(f.host.windowHandle(), Qt::LeftButton, {}, crossing);
+    EXPECT_EQ(coronal.toolStack().pointerHolder(), img::ToolLayer::Overlay);
+    QTest::mouseRelease(f.host.windowHandle(), Qt::LeftButton, {}, crossing);
+    QTest::mouseDClick(f.host.windowHandle(), Qt::LeftButton, {}, crossing);
     Settle();
-    EXPECT_GT(overlayTool->presses, 0);
     EXPECT_EQ(f.maximised, std::vector<MprPlane>{MprPlane::Coronal});
-    // The stack is free again: the next press goes to the overlay as before.
     EXPECT_FALSE(coronal.toolStack().pointerHolder().has_value());
 }
 

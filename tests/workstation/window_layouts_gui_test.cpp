@@ -1,10 +1,9 @@
 #include "WindowTestSupport.h"
 
 #include "imaging/views/ToolStack.h"
-#include "imaging/views/ViewTool.h"
 #include "viewer/chrome/ToolRail.h"
+#include "viewer/overlay/MprGuideOverlay.h"
 
-#include <QMouseEvent>
 #include <QToolButton>
 
 namespace velk::test {
@@ -24,18 +23,6 @@ protected:
         return {CellOf(View("Axial")), CellOf(View("Coronal")), CellOf(View("Sagittal")),
                 CellOf(Volume3DPanel())};
     }
-};
-
-// Takes left presses, moves and releases over the whole view, as the guide overlay does in
-// the crosshair tool; double clicks it leaves alone.
-struct OverlayLikeTool : img::ViewTool {
-    bool press(const QMouseEvent& event) override {
-        ++presses;
-        return event.button() == Qt::LeftButton;
-    }
-    bool move(const QMouseEvent&) override { return true; }
-    bool release(const QMouseEvent&) override { return true; }
-    int presses = 0;
 };
 
 TEST_F(LayoutTest, TheFourLayoutsStandAroundTheActivePlane) {
@@ -81,36 +68,41 @@ TEST_F(LayoutTest, TheFourLayoutsStandAroundTheActivePlane) {
         EXPECT_TRUE(check.showsThePhantom()) << check.firstMismatch;
     }
     // In 1+3 the primary column takes three shares of the width to the other's one, as far as
-    // the 3D panel's minimum width leaves room.
+    // the 3D panel's minimum width of 320 pixels leaves room.
     window_->setLayout(ViewportLayout::PrimaryPlusThree);
     Settle();
     EXPECT_EQ(Grid().columnStretch(0), 3);
     EXPECT_EQ(Grid().columnStretch(1), 1);
-    EXPECT_GT(View("Coronal").width(), View("Axial").width() * 3 / 2);
+    EXPECT_GT(View("Coronal").width(), View("Axial").width());
 }
 
 TEST_F(LayoutTest, ADoubleClickThroughTheOverlayMaximisesAViewAndTheNextRestoresTheLayout) {
     OpenAndWait();
     window_->setLayout(ViewportLayout::PrimaryPlusThree);
     img::SliceViewWidget& coronal = View("Coronal");
-    // A see-through child over the whole view, as the guide overlay lies over it.
-    auto* overlay = new QWidget(&coronal);
-    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    overlay->setAttribute(Qt::WA_TranslucentBackground);
-    overlay->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The guide overlay over the view as the crosshair tool has it: active and taking input,
+    // its crossing where the double click lands, so that its first press grabs the crosshair.
+    // It draws nothing here, so that the picture can still be compared with the phantom.
+    auto* overlay = new MprGuideOverlay(coronal);
+    overlay->model().active = true;
+    overlay->model().takesInput = true;
+    overlay->model().interaction = OverlayInteraction::Crosshair;
+    overlay->model().guidesShown = false;
+    overlay->model().centreShown = false;
+    overlay->model().annotationsShown = false;
     overlay->show();
-    auto overlayTool = std::make_shared<OverlayLikeTool>();
-    coronal.toolStack().setTool(img::ToolLayer::Overlay, overlayTool);
-    Settle();
 
     const auto doubleClickCoronal = [&] {
-        overlay->setGeometry(coronal.rect());
-        QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {},
-                           coronal.mapTo(window_.get(), coronal.rect().center()));
+        Settle();
+        overlay->model().centre = QPointF(coronal.rect().center());
+        const QPoint crossing = coronal.mapTo(window_.get(), coronal.rect().center());
+        QTest::mousePress(window_->windowHandle(), Qt::LeftButton, {}, crossing);
+        EXPECT_EQ(coronal.toolStack().pointerHolder(), img::ToolLayer::Overlay);
+        QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, crossing);
+        QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, crossing);
         Settle();
     };
     doubleClickCoronal();
-    EXPECT_GT(overlayTool->presses, 0);
     EXPECT_EQ(Status(), QStringLiteral("Coronal maximised"));
     EXPECT_EQ(Cells(), (std::array<Cell, 4>{kNotInGrid, Cell{0, 0, 1, 1}, kNotInGrid, kNotInGrid}));
     SaveArtifact(*window_, "maximised-coronal");

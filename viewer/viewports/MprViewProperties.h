@@ -7,16 +7,12 @@
 
 namespace velk {
 
-// What fixes one MPR view: its name, the direction it cuts the volume in, the colour in which
-// the other views draw its plane's guide line, the colour of its frame, and the planes whose
-// guides it draws itself.
+// What fixes one MPR view: its name, the direction it cuts the volume in and the colour of
+// its frame. (The colours and planes of its guides are the guide overlay's.)
 struct MprViewProperties {
     const char* name;
     img::ViewDirection direction;
-    QColor guideColour;
     QColor decorationColour;
-    MprPlane guideA;
-    MprPlane guideB;
 };
 
 // The properties of a plane's view; a value outside the three gives the axial view's.

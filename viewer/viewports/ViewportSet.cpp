@@ -2,14 +2,35 @@
 
 #include "imaging/views/ToolStack.h"
 #include "imaging/volume3d/VolumeView3D.h"
+#include "viewer/chrome/ToolIcons.h"
 #include "viewer/viewports/MaximiseOnDoubleClickTool.h"
 #include "viewer/viewports/MprViewProperties.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include <vtkRenderer.h>
+
 #include <memory>
+#include <utility>
 
 namespace velk {
 
 namespace {
+
+// The panel's frame and, for the panel's tool buttons and combo boxes, the look of its header.
+constexpr const char* kVolumeFrameStyle =
+    "QFrame#volume3DPanel { background: #061426; border: 1px solid #1D4F7A; border-radius: "
+    "10px; }QLabel { color: #DCEEFF; background: transparent; border: none; }QToolButton { "
+    "background:#102F4E; color:#E7F5FF; border:1px solid #2C587C; border-radius:6px; "
+    "padding:4px 7px; font-size:9px; font-weight:700; }QToolButton:hover { "
+    "background:#164064; border-color:#58CDE6; }QToolButton:checked { background:#00AFCF; "
+    "color:#03263D; border-color:#60E2F7; }QComboBox { background:#102F4E; color:#E7F5FF; "
+    "border:1px solid #2C587C; border-radius:6px; padding:3px 6px; font-size:9px; "
+    "}QComboBox:disabled, QToolButton:disabled { color:#65829A; border-color:#1D3A52; "
+    "background:#0C263E; }";
 
 void CutAlong(img::SliceViewWidget& view, img::ViewDirection direction) {
     img::SliceNavigator& navigator = view.sliceNavigationController();
@@ -38,12 +59,56 @@ ViewportSet::ViewportSet(QWidget& parent, img::RenderingManager& rendering, bool
                                   std::make_shared<MaximiseOnDoubleClickTool>(
                                       [toggleMaximised, plane] { toggleMaximised(plane); }));
     }
-    volumePanel_ = new Volume3DPanel(openGlAvailable, &parent);
-    if (volumePanel_->hasView()) rendering.addRenderWindow(volumePanel_->view());
+    buildVolumeFrame(parent, rendering, openGlAvailable);
+}
+
+void ViewportSet::buildVolumeFrame(QWidget& parent, img::RenderingManager& rendering,
+                                   bool openGlAvailable) {
+    volumeFrame_ = new QFrame(&parent);
+    volumeFrame_->setObjectName(QStringLiteral("volume3DPanel"));
+    volumeFrame_->setStyleSheet(QString::fromUtf8(kVolumeFrameStyle));
+    // The notice shares the panel's cell, over the room the 3D view would take.
+    auto* layout = new QGridLayout(volumeFrame_);
+    layout->setContentsMargins(10, 6, 10, 7);
+    volumePanel_ = new VolumePanel(openGlAvailable, volumeFrame_);
+    layout->addWidget(volumePanel_, 0, 0);
+    // The study line is long: cut rather than widen the panel's column of the grid.
+    volumePanel_->headerLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The combo boxes give way as well, down to a few characters of their items.
+    for (const auto& [combo, width] :
+         {std::pair{volumePanel_->presetCombo(), 82}, std::pair{volumePanel_->blendCombo(), 76}}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(4);
+        combo->setMinimumWidth(width);
+        combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    volumePanel_->maximiseButton()->setIcon(LoadToolIcon(QStringLiteral("fit")));
+    volumePanel_->resetButton()->setIcon(LoadToolIcon(QStringLiteral("reset")));
+    for (QToolButton* button : {volumePanel_->maximiseButton(), volumePanel_->resetButton()}) {
+        button->setIconSize({15, 15});
+        button->setFixedSize(30, 26);
+    }
+    if (img::VolumeView3D* view = volumePanel_->view()) {
+        view->setObjectName(QStringLiteral("3D"));
+        view->setMinimumSize(320, 320);
+        view->setCursor(Qt::OpenHandCursor);
+        view->renderer()->GradientBackgroundOn();
+        view->renderer()->SetBackground(0.018, 0.055, 0.102);
+        view->renderer()->SetBackground2(0.055, 0.145, 0.235);
+        rendering.addRenderWindow(view);
+        return;
+    }
+    auto* notice = new QLabel(QString::fromUtf8(kNoOpenGlText), volumeFrame_);
+    notice->setObjectName(QStringLiteral("volume3DUnavailable"));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->setMinimumSize(320, 320);
+    layout->addWidget(notice, 0, 0, Qt::AlignCenter);
 }
 
 std::array<QWidget*, 4> ViewportSet::slotWidgets() const {
-    return {views_[0], views_[1], views_[2], volumePanel_};
+    return {views_[0], views_[1], views_[2], volumeFrame_};
 }
 
 void ViewportSet::configureForMpr() {

@@ -2,10 +2,11 @@
 
 #include "imaging/views/RenderingManager.h"
 #include "imaging/views/SliceViewWidget.h"
+#include "viewer/display/VolumePanel.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/viewports/ViewportLayout.h"
-#include "viewer/viewports/Volume3DPanel.h"
 
+#include <QFrame>
 #include <QWidget>
 
 #include <array>
@@ -14,18 +15,21 @@
 namespace velk {
 
 // The four viewports of the workspace, built once: the axial, coronal and sagittal views, each
-// with its fixed properties and registered with the rendering manager, and the 3D panel
-// (without a 3D view where OpenGL is missing). A double click on a view calls
+// with its fixed properties and registered with the rendering manager, and the 3D panel in its
+// frame. Without OpenGL the panel has no 3D view, so no GL widget or VTK window is ever
+// made, and the frame says so where the view would be. A double click on a view calls
 // toggleMaximised with its plane, through the view's Window tool layer.
 class ViewportSet {
 public:
     using PlaneCallback = std::function<void(MprPlane)>;
+    static constexpr const char* kNoOpenGlText =
+        "3D view unavailable: this display offers no OpenGL";
 
     ViewportSet(QWidget& parent, img::RenderingManager& rendering, bool openGlAvailable,
                 const PlaneCallback& toggleMaximised);
 
     img::SliceViewWidget& view(MprPlane plane) const { return *views_[MprPlaneIndex(plane)]; }
-    Volume3DPanel& volumePanel() const { return *volumePanel_; }
+    VolumePanel& volumePanel() const { return *volumePanel_; }
     // The widget of each slot, in slot order, for the grid.
     std::array<QWidget*, 4> slotWidgets() const;
 
@@ -37,8 +41,11 @@ public:
     void configureForTwoD(const QString& cornerText);
 
 private:
+    void buildVolumeFrame(QWidget& parent, img::RenderingManager& rendering, bool openGlAvailable);
+
     std::array<img::SliceViewWidget*, 3> views_{};
-    Volume3DPanel* volumePanel_ = nullptr;
+    QFrame* volumeFrame_ = nullptr;
+    VolumePanel* volumePanel_ = nullptr;
 };
 
 }  // namespace velk
