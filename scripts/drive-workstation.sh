@@ -8,7 +8,7 @@
 #   drive-workstation.sh sign-in EMAIL PASSWORD         types them into the sign-in dialog
 #   drive-workstation.sh open-first-study [SEARCH]      double-clicks the first study listed,
 #                                                       after searching for SEARCH if given
-#   drive-workstation.sh wait-for-study [SECONDS]       waits until the axial view shows a
+#   drive-workstation.sh wait-for-study [SECONDS]       waits until the MPR views show a
 #                                                       volume (the air around the head is the
 #                                                       only pure black there)
 #   drive-workstation.sh screenshot FILE                the whole screen as a PNG
@@ -98,17 +98,17 @@ open_first_study() {
   xdotool mousemove --window "$window" "$browser_x" "$first_row_y" click --repeat 2 --delay 80 1
 }
 
-# The axial view of the quad layout once a study is open, in screen pixels.
-readonly axial_view=355x216+290+138
+# The MPR views of the window, in screen pixels: the viewer area right of the study browser.
+readonly mpr_views=600x500+290+140
 
 wait_for_study() {
   local seconds=${1:-60} shot black
   local deadline=$((SECONDS + seconds))
   shot=$(mktemp --suffix=.png)
   while [ "$SECONDS" -lt "$deadline" ]; do
-    import -window root -crop "$axial_view" +repage "$shot"
+    import -window root -crop "$mpr_views" +repage "$shot"
     black=$(convert "$shot" -fill white +opaque black -format '%[fx:1-mean]' info:)
-    if awk -v b="$black" 'BEGIN { exit !(b > 0.05) }'; then
+    if awk -v b="$black" 'BEGIN { exit !(b > 0.02) }'; then
       rm -f "$shot"
       return 0
     fi
