@@ -15,6 +15,9 @@ packages=(
   fonts-noto-core
   # an X server for the OpenGL views in tests
   xvfb xauth libgl1-mesa-dri
+  # typing, clicking and screenshots as a person would, in the demo and the end-to-end tests;
+  # the loopback of their private network namespace
+  xdotool imagemagick iproute2
   # real readers of what we write, and real files nobody on this project wrote, in tests
   libreoffice-writer-nogui poppler-utils zip unzip python3-gi python3-pydicom
   # the real PACS behind the gateway in integration tests

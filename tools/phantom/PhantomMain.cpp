@@ -20,7 +20,8 @@ using velk::phantom::DigestMode;
 constexpr const char* kUsage =
     "usage: velk-phantom cbct --out DIR [--dims X Y Z] [--spacing MM] [--syntax SYNTAX]\n"
     "         [--unsigned] [--missing-slice K] [--scout] [--oblique DEGREES] [--two-series]\n"
-    "         [--study-uid UID] [--series-uid UID] [--with-cache DIR]\n"
+    "         [--study-uid UID] [--series-uid UID] [--patient-name NAME] [--patient-id ID]\n"
+    "         [--with-cache DIR]\n"
     "       velk-phantom panoramic|cephalometric --out DIR [--size ROWS COLUMNS]\n"
     "         [--bits 12-16] [--monochrome1] [--syntax SYNTAX] [--study-uid UID]\n"
     "       velk-phantom volume-cache --out DIR [--uid UID] [--dtype int16|float32]\n"
@@ -75,6 +76,10 @@ int Cbct(int argc, char** argv) {
             spec.studyInstanceUID = next();
         } else if (arg == "--series-uid") {
             spec.seriesInstanceUID = next();
+        } else if (arg == "--patient-name") {
+            spec.patientName = next();
+        } else if (arg == "--patient-id") {
+            spec.patientId = next();
         } else if (arg == "--with-cache") {
             cacheDir = next();
         } else {

@@ -41,10 +41,15 @@ bool ChildProcess::Running() {
     if (pid_ <= 0) return false;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
+        Reaped(status);
         return false;
     }
     return true;
+}
+
+void ChildProcess::Reaped(int status) {
+    pid_ = -1;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void ChildProcess::Stop() {
@@ -54,7 +59,7 @@ void ChildProcess::Stop() {
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+            Reaped(status);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -62,7 +67,7 @@ void ChildProcess::Stop() {
     ::kill(pid_, SIGKILL);
     int status = 0;
     ::waitpid(pid_, &status, 0);
-    pid_ = -1;
+    Reaped(status);
 }
 
 std::string ChildProcess::LogText() const {

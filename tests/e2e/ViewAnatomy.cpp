@@ -1,0 +1,147 @@
+#include "ViewAnatomy.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tools/phantom/CbctAnatomy.h"
+
+namespace velk::test {
+
+namespace {
+
+enum class Shade { Dark, Mid, Bright, Unjudged };
+
+Shade ExpectedShade(phantom::Tissue tissue) {
+    switch (tissue) {
+        case phantom::Tissue::Air:
+            return Shade::Dark;
+        case phantom::Tissue::SoftTissue:
+        case phantom::Tissue::Pulp:
+        case phantom::Tissue::Canal:
+            return Shade::Mid;
+        case phantom::Tissue::Enamel:
+        case phantom::Tissue::Dentin:
+        case phantom::Tissue::CorticalBone:
+            return Shade::Bright;
+        default:
+            return Shade::Unjudged;
+    }
+}
+
+Shade ShownShade(int grey) {
+    if (grey < 40) return Shade::Dark;
+    if (grey > 215) return Shade::Bright;
+    return Shade::Mid;
+}
+
+// A pixel of the slice: grey, and either the black of air or a tissue's brightness; the dark
+// greys of the labels' antialiased edges are neither.
+bool IsSlicePixel(QRgb pixel) {
+    const int grey = qGray(pixel);
+    return std::abs(qRed(pixel) - qGreen(pixel)) <= 1 &&
+           std::abs(qGreen(pixel) - qBlue(pixel)) <= 1 && (grey <= 2 || grey >= 30);
+}
+
+double Extent(const phantom::CbctSpec& spec, int axis) {
+    return spec.dimensions[axis] * spec.spacing[axis];
+}
+
+}  // namespace
+
+std::array<ExpectedView, 3> StandardViews(const phantom::CbctSpec& spec) {
+    // The views show patient left to the right; the axial view has anterior up, the others
+    // superior up.
+    const std::array<double, 3> centre{0.0, 0.0, 0.0};
+    return {{{"axial", centre, {1, 0, 0}, {0, -1, 0}, Extent(spec, 0), Extent(spec, 1)},
+             {"coronal", centre, {1, 0, 0}, {0, 0, 1}, Extent(spec, 0), Extent(spec, 2)},
+             {"sagittal", centre, {0, 1, 0}, {0, 0, 1}, Extent(spec, 1), Extent(spec, 2)}}};
+}
+
+std::array<QColor, 3> MprFrameColours() {
+    return {QColor(64, 214, 245), QColor(250, 191, 48), QColor(115, 222, 135)};
+}
+
+QRect FindViewFrame(const QImage& screenshot, const QColor& frameColour) {
+    constexpr int kMinimumSide = 100;
+    const QRgb colour = frameColour.rgb();
+    const auto is = [&](int x, int y) {
+        return screenshot.rect().contains(x, y) &&
+               (screenshot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    };
+    const auto columnRuns = [&](int x, int top, int bottom) {
+        for (int y = top; y <= bottom; ++y)
+            if (!is(x, y)) return false;
+        return true;
+    };
+    for (int top = 0; top < screenshot.height(); ++top) {
+        for (int left = 0; left < screenshot.width(); ++left) {
+            if (!is(left, top) || is(left - 1, top)) continue;
+            int right = left;
+            while (is(right + 1, top)) ++right;
+            if (right - left < kMinimumSide) {
+                left = right;
+                continue;
+            }
+            // The left column of the frame, as far down as it goes.
+            int bottom = top;
+            while (is(left, bottom + 1)) ++bottom;
+            if (bottom - top >= kMinimumSide && columnRuns(right, top, bottom) &&
+                is(left + (right - left) / 2, bottom)) {
+                return QRect(QPoint(left + 2, top + 2), QPoint(right - 2, bottom - 2));
+            }
+            left = right;
+        }
+    }
+    return {};
+}
+
+ViewMatch MatchView(const QImage& screenshot, const QRect& viewRegion, const ExpectedView& view) {
+    ViewMatch match;
+    const QRect region = viewRegion.intersected(screenshot.rect());
+    // The view's background is a bluish gradient, its labels are coloured.
+    int left = region.right(), right = region.left(), top = region.bottom(), bottom = region.top();
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            if (!IsSlicePixel(screenshot.pixel(x, y))) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (left > right || top > bottom) return match;
+    match.picture = QRect(QPoint(left, top), QPoint(right, bottom));
+    // The view fits the slice in one direction and may cut it off, symmetrically, in the other:
+    // the larger of the two scales is the true one, and the picture's centre is the slice's.
+    const double scale =
+        std::max(match.picture.width() / view.widthMm, match.picture.height() / view.heightMm);
+    const double centreX = left + match.picture.width() / 2.0;
+    const double centreY = top + match.picture.height() / 2.0;
+    match.pixelsPerMm = scale;
+
+    int agreeing = 0, total = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const double s = (x + 0.5 - centreX) / scale;
+            const double t = (centreY - (y + 0.5)) / scale;
+            std::array<double, 3> point{};
+            for (int c = 0; c < 3; ++c)
+                point[c] = view.centre[c] + s * view.right[c] + t * view.up[c];
+            const Shade expected = ExpectedShade(phantom::TissueAt(point));
+            if (expected == Shade::Unjudged) continue;
+            const Shade shown = ShownShade(qGray(screenshot.pixel(x, y)));
+            ++total;
+            if (shown == expected) ++agreeing;
+            if (expected == Shade::Bright) {
+                ++match.brightExpected;
+                if (shown == Shade::Bright) ++match.bright;
+            }
+        }
+    }
+    match.agreement = total > 0 ? static_cast<double>(agreeing) / total : 0.0;
+    return match;
+}
+
+}  // namespace velk::test

@@ -1,0 +1,16 @@
+#include "workstation/StartupSignIn.h"
+
+#include <QDialog>
+
+#include "workstation/TerminationSignals.h"
+
+namespace velk {
+
+bool RunSignIn(QDialog& signIn, TerminationSignals& termination) {
+    const QMetaObject::Connection closing = CloseOnTermination(termination, signIn);
+    const bool accepted = signIn.exec() == QDialog::Accepted;
+    QObject::disconnect(closing);
+    return accepted;
+}
+
+}  // namespace velk

@@ -1,0 +1,73 @@
+// VELKWorkstation: start-up, the event loop and shutdown, each step a function of its own.
+#include <QApplication>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "app/LaunchRequest.h"
+#include "app/LoginDialog.h"
+#include "imaging/core/DataStorage.h"
+#include "workstation/MainWindow.h"
+#include "workstation/SessionLock.h"
+#include "workstation/Shutdown.h"
+#include "workstation/Startup.h"
+#include "workstation/StartupApiClient.h"
+#include "workstation/StartupFailure.h"
+#include "workstation/StartupSettings.h"
+#include "workstation/StartupSignIn.h"
+#include "workstation/StartupUpdates.h"
+#include "workstation/StartupValues.h"
+#include "workstation/TerminationSignals.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    velk::ConfigureApplicationIdentity(application);
+    velk::ApplyApplicationLook(application);
+    const QString configDir = velk::ConfigDirectory();
+
+    velk::InstallCrashReporting(configDir);
+    velk::ConfigureLogging(configDir);
+    velk::StartTelemetrySession();
+    velk::ReportCrashReporting();
+    velk::RegisterLaunchLinkProtocol();
+    std::optional<velk::LaunchRequest> launch = velk::ParseLaunchRequest(application.arguments());
+
+    velk::ApiClientCreation created =
+        velk::CreateApiClient(velk::ChooseApiBaseUrl(launch, velk::ApiBaseUrlFromEnvironment()));
+    if (!created.client) {
+        velk::ShowInvalidApiEndpoint(created.refusal);
+        return velk::startup::kExitInvalidApiBase;
+    }
+    std::shared_ptr<velk::VelkApiClient> client = std::move(created.client);
+
+    velk::TerminationSignals termination;
+    velk::DropLegacySecretsBeforeSignIn();
+    auto signIn = std::make_unique<velk::LoginDialog>(client);
+    if (!velk::RunSignIn(*signIn, termination)) {
+        velk::RecordCancelledSignIn();
+        return velk::startup::kExitSignInCancelled;
+    }
+
+    velk::ApplySignedInSettings(client->CurrentUser(), std::chrono::system_clock::now());
+    const bool previousSessionCrashed = velk::TakeSessionLock(configDir);
+    velk::RemoveSessionLockOnQuit(application, configDir);
+
+    auto dataStorage = std::make_shared<velk::img::DataStorage>();
+    auto window =
+        std::make_unique<velk::MainWindow>(dataStorage, configDir, client, previousSessionCrashed);
+    window->show();
+    velk::CloseOnTermination(termination, *window);
+    velk::StartUpdateService(*window);
+
+    const int exitCode = application.exec();
+
+    velk::RecordCleanShutdown(configDir);
+    window.reset();
+    dataStorage.reset();
+    signIn.reset();
+    client.reset();
+    launch.reset();
+    return exitCode;
+}
