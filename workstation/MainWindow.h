@@ -32,6 +32,7 @@ namespace velk {
 
 class HeaderBar;
 class LoadingOverlay;
+class MprGuideOverlay;
 class PrivateSessionFolder;
 class StudyBrowserWidget;
 class ToolRail;
@@ -197,6 +198,14 @@ private:
     QTimer* wordSaveTimer_ = nullptr;
 
     QTimer* telemetryTimer_ = nullptr;
+
+    // The guide overlays over the MPR views and what their input does (MainWindowOverlays.cpp).
+    void buildGuideOverlays();
+    void wireGuideOverlay(MprPlane own);
+    void showCrosshairMove();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::array<MprGuideOverlay*, 3> guideOverlays_{};
+    std::array<img::Subscription, 3> sliceSubscriptions_;
 };
 
 }  // namespace velk

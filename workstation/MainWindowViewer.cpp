@@ -33,6 +33,7 @@ void MainWindow::centreCrosshair() {
     if (dataStorage_->empty()) return;
     if (const auto bounds = dataStorage_->computeBoundingGeometry()) {
         mpr_.applyCrosshairPosition(bounds->centre());
+        showCrosshairMove();
     }
 }
 
@@ -127,10 +128,6 @@ void MainWindow::reset3DCamera() {
     renderer->ResetCameraClippingRange();
     view->update();
 }
-
-void MainWindow::refreshSliceIndicators() {}
-
-void MainWindow::updateViewportCursors() {}
 
 void MainWindow::applyThickSlab() {}
 
