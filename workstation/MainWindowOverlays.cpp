@@ -62,7 +62,11 @@ MprPlane DraggedPlaneOf(MprPlane own, GuideHoverAxis axis) {
 void MainWindow::buildGuideOverlays() {
     for (const MprPlane plane : kMprPlanes) {
         img::SliceViewWidget& view = viewports_->view(plane);
-        guideOverlays_[MprPlaneIndex(plane)] = new MprGuideOverlay(view);
+        auto* overlay = new MprGuideOverlay(view);
+        const auto [planeA, planeB] = GuidePlanesOf(plane);
+        overlay->model().colourA = GuideColourOf(planeA);
+        overlay->model().colourB = GuideColourOf(planeB);
+        guideOverlays_[MprPlaneIndex(plane)] = overlay;
         wireGuideOverlay(plane);
         // The overlays' centres are display points of their view's picture: they move with
         // its size.
