@@ -34,6 +34,7 @@ namespace velk {
 
 class HeaderBar;
 class LoadingOverlay;
+class MprGuideOverlay;
 class PrivateSessionFolder;
 class StudyBrowserWidget;
 class ToolRail;
@@ -231,6 +232,14 @@ private:
     void onOrthancLoadFinished(const OrthancImageLoadResult& result);
     void rejectIncompleteSeries(const QString& message);
     void displayDicomFallbackImage(img::ImagePtr image);
+
+    // The guide overlays over the MPR views and what their input does (MainWindowOverlays.cpp).
+    void buildGuideOverlays();
+    void wireGuideOverlay(MprPlane own);
+    void showCrosshairMove();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::array<MprGuideOverlay*, 3> guideOverlays_{};
+    std::array<img::Subscription, 3> sliceSubscriptions_;
 };
 
 }  // namespace velk

@@ -20,6 +20,7 @@ void MainWindow::centreCrosshair() {
     if (dataStorage_->empty()) return;
     if (const auto bounds = dataStorage_->computeBoundingGeometry()) {
         mpr_.applyCrosshairPosition(bounds->centre());
+        showCrosshairMove();
     }
 }
 
@@ -70,8 +71,5 @@ void MainWindow::reset3DCamera() {
     view->update();
 }
 
-void MainWindow::refreshSliceIndicators() {}
-
-void MainWindow::updateViewportCursors() {}
 
 }  // namespace velk

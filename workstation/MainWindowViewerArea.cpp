@@ -124,6 +124,7 @@ void MainWindow::buildViewports() {
                       viewports_->view(MprPlane::Coronal).renderWindow(),
                       viewports_->view(MprPlane::Sagittal).renderWindow());
     applyInteractionScheme();
+    buildGuideOverlays();
     refreshGuideOverlays();
 }
 

@@ -30,6 +30,4 @@ void MainWindow::setActivePlane(MprPlane plane) {
     }
 }
 
-void MainWindow::refreshGuideOverlays() {}
-
 }  // namespace velk

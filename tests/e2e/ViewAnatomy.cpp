@@ -65,30 +65,44 @@ std::array<QColor, 3> MprFrameColours() {
 
 QRect FindViewFrame(const QImage& screenshot, const QColor& frameColour) {
     constexpr int kMinimumSide = 100;
+    // The guide lines run over the frame where they leave the view, a few pixels wide each.
+    constexpr int kLineGap = 4;
     const QRgb colour = frameColour.rgb();
     const auto is = [&](int x, int y) {
         return screenshot.rect().contains(x, y) &&
                (screenshot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
     };
-    const auto columnRuns = [&](int x, int top, int bottom) {
-        for (int y = top; y <= bottom; ++y)
-            if (!is(x, y)) return false;
-        return true;
+    // How far a run of the colour goes from (x, y) in steps of (dx, dy), across short gaps.
+    const auto runEnd = [&](int x, int y, int dx, int dy) {
+        int last = 0;
+        for (int step = 1, gap = 0; gap <= kLineGap; ++step) {
+            if (!screenshot.rect().contains(x + step * dx, y + step * dy)) break;
+            if (is(x + step * dx, y + step * dy)) {
+                last = step;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        return last;
+    };
+    // Most of a row or column in the colour: the frame's other sides.
+    const auto mostly = [&](int x, int y, int dx, int dy, int length) {
+        int hits = 0;
+        for (int step = 0; step <= length; ++step) hits += is(x + step * dx, y + step * dy);
+        return hits * 10 >= length * 9;
     };
     for (int top = 0; top < screenshot.height(); ++top) {
         for (int left = 0; left < screenshot.width(); ++left) {
             if (!is(left, top) || is(left - 1, top)) continue;
-            int right = left;
-            while (is(right + 1, top)) ++right;
+            const int right = left + runEnd(left, top, 1, 0);
             if (right - left < kMinimumSide) {
                 left = right;
                 continue;
             }
-            // The left column of the frame, as far down as it goes.
-            int bottom = top;
-            while (is(left, bottom + 1)) ++bottom;
-            if (bottom - top >= kMinimumSide && columnRuns(right, top, bottom) &&
-                is(left + (right - left) / 2, bottom)) {
+            const int bottom = top + runEnd(left, top, 0, 1);
+            if (bottom - top >= kMinimumSide && mostly(right, top, 0, 1, bottom - top) &&
+                mostly(left, bottom, 1, 0, right - left)) {
                 return QRect(QPoint(left + 2, top + 2), QPoint(right - 2, bottom - 2));
             }
             left = right;

@@ -23,9 +23,10 @@ struct ExpectedView {
 };
 
 // The inside of a view's frame: the rectangle drawn in the view's colour (2 pixels wide), found
-// as two long runs of that colour joined at both ends by columns of it. The guide lines that
-// show a plane in the other views are runs of its colour too, but no column of it ends them.
-// Empty when no such frame is on the screen.
+// as a long top row and left column of that colour, with the right column and bottom row mostly
+// of it; the guide lines that leave the view cross the frame in short gaps. The guide lines
+// that show a plane in the other views are runs of its colour too, but no column of it ends
+// them. Empty when no such frame is on the screen.
 QRect FindViewFrame(const QImage& screenshot, const QColor& frameColour);
 
 // The frame colours of the axial, coronal and sagittal views.

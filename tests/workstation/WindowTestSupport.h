@@ -152,8 +152,9 @@ struct AnatomyCheck {
 };
 
 inline AnatomyCheck CompareWithPhantom(img::SliceViewWidget& view, const Phantom& phantom) {
-    const QImage shot = view.grab().toImage();
-    const img::SliceView& window = *view.renderWindow();
+    // The picture alone: the guide overlay above it draws its lines across the anatomy.
+    img::SliceView& window = *view.renderWindow();
+    const QImage shot = window.grab().toImage();
     AnatomyCheck check;
     // Below the corner label, which the view draws over its picture.
     for (int y = 30; y < shot.height() - 4; y += 9) {
