@@ -9,6 +9,7 @@
 #include "viewer/mpr/MprState.h"
 #include "viewer/mpr/ViewCoordinator.h"
 #include "viewer/study/OpenStudy.h"
+#include "viewer/study/OrthancImageLoadResult.h"
 #include "viewer/study/StudyLoadControl.h"
 #include "viewer/study/StudyLoadGuard.h"
 #include "viewer/study/VolumeCacheLoad.h"
@@ -38,6 +39,7 @@ class StudyBrowserWidget;
 class ToolRail;
 class VelkApiClient;
 struct ShortcutBinding;
+struct TwoDOrientationFlags;
 class ViewerHeader;
 class ViewportSet;
 
@@ -124,7 +126,6 @@ private:
     bool isLoadTicketCurrent(const Ticket& ticket) const;
     void setBusy(bool busy, const QString& message);
     void showLoadFailure(const QString& message, bool retryable);
-    void startOrthancFallbackLoad(const Ticket& ticket);
 
     // The volume cache and every display (MainWindowVolumeCache.cpp).
     void startVolumeCacheLoad(const Ticket& ticket);
@@ -215,12 +216,21 @@ private:
     void toggleFlipTopBottom();
     void toggle2DFlips();
     void apply2DOrientation();
+    // Shows the 2D review's image as its flags say; false outside the review.
+    bool orient2DView();
+    TwoDOrientationFlags twoDOrientationFlags() const;
     void fitViewsToData();
     void resetViews();
     void installShortcuts();
     std::function<void()> shortcutHandler(const ShortcutBinding& binding);
     void stepActivePlaneSlice(int delta);
     void showKeyboardShortcuts();
+
+    // The PACS road after the volume cache (MainWindowOrthancRoad.cpp).
+    void startOrthancFallbackLoad(const Ticket& ticket);
+    void onOrthancLoadFinished(const OrthancImageLoadResult& result);
+    void rejectIncompleteSeries(const QString& message);
+    void displayDicomFallbackImage(img::ImagePtr image);
 };
 
 }  // namespace velk

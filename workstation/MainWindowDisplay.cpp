@@ -157,21 +157,29 @@ void MainWindow::syncFlipButtons() {
     SetCheckedSilently(rail.flipVertical, viewing_.flipTopBottom);
 }
 
-void MainWindow::apply2DOrientation() {
-    if (viewing_.viewMode != ViewMode::TwoD || !imageNode_ || !imageNode_->image()) return;
-    const TwoDOrientationFlags flags{viewing_.mirrorLeftRight, viewing_.flipTopBottom,
-                                     viewing_.panoramicUpright};
+bool MainWindow::orient2DView() {
+    if (viewing_.viewMode != ViewMode::TwoD || !imageNode_ || !imageNode_->image()) return false;
     img::SliceViewWidget& axial = viewports_->view(MprPlane::Axial);
     img::SliceRenderer& renderer = axial.renderWindow()->renderer();
-    ApplyTwoDOrientation(renderer, imageNode_->image()->geometry(), flags);
+    ApplyTwoDOrientation(renderer, imageNode_->image()->geometry(), twoDOrientationFlags());
     renderer.sendUpdateSlice();
+    rendering_->requestUpdate(&axial);
+    return true;
+}
+
+TwoDOrientationFlags MainWindow::twoDOrientationFlags() const {
+    return {viewing_.mirrorLeftRight, viewing_.flipTopBottom, viewing_.panoramicUpright};
+}
+
+void MainWindow::apply2DOrientation() {
+    if (!orient2DView()) return;
+    const TwoDOrientationFlags flags = twoDOrientationFlags();
     const TwoDOrientationTexts texts = TwoDOrientationTextsFor(flags);
     headerBar_->studyControls()->orientationBadge()->setText(texts.orientation);
     viewerHeader_->modeBadge()->setText(texts.badge);
     viewerHeader_->modeBadge()->setToolTip(texts.orientation);
     statusLabel_->setText(TwoDOrientationStatusText(flags));
     syncFlipButtons();
-    rendering_->requestUpdate(&axial);
 }
 
 void MainWindow::toggleMirrorLeftRight() {

@@ -117,6 +117,4 @@ void MainWindow::showLoadFailure(const QString& message, bool retryable) {
                                              "the study is still available."));
 }
 
-void MainWindow::startOrthancFallbackLoad(const Ticket&) {}
-
 }  // namespace velk

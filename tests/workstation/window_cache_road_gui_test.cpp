@@ -143,6 +143,8 @@ TEST_F(CacheRoadTest, ACancelledLoadLeavesNothingAndItsLateResultIsDropped) {
 
 TEST_F(CacheRoadTest, AStudyWithoutACacheIsHandedOnToThePacsRoadStillBusy) {
     const std::size_t fallbacks = log_->Count("Cache load failed \u2014 falling back to DICOM");
+    // The PACS holds the series list back, so that the window is seen between the two roads.
+    World().SetCloudFaults(R"([{"route":"proxyStudy","delayMs":3000}])"_json);
     DoubleClickStudy(World().CorpusCtStudyOrthancId());
     ASSERT_TRUE(WaitFor([&] {
         return log_->Count("Cache load failed \u2014 falling back to DICOM") == fallbacks + 1;
@@ -151,7 +153,7 @@ TEST_F(CacheRoadTest, AStudyWithoutACacheIsHandedOnToThePacsRoadStillBusy) {
     EXPECT_EQ(lines.back()["meta"]["reason"],
               "Study is not available in the local cache \u2014 falling back to DICOM.");
     // No flicker of "Ready" between the two roads: the window stays busy for the PACS.
-    EXPECT_EQ(Status(), QStringLiteral("Checking volume cache\u2026"));
+    EXPECT_EQ(Status(), QStringLiteral("Selecting the fastest authorized study source..."));
     EXPECT_TRUE(Overlay().isVisible());
     SaveArtifact(*window_, "fallback-busy");
     QTest::mouseClick(Overlay().cancelButton(), Qt::LeftButton);

@@ -1,0 +1,193 @@
+#include "WindowTestSupport.h"
+
+#include "harness/HttpCalls.h"
+#include "tools/phantom/RadiographWriter.h"
+#include "viewer/chrome/HeaderBar.h"
+#include "viewer/study/IncompleteDicomSeriesError.h"
+
+#include <QAction>
+
+namespace velk::test {
+namespace {
+
+// The PACS road: studies without a volume cache, uploaded to the real Orthanc for org-a's
+// patient and read back through the gateway.
+class OrthancRoadTest : public WindowTest {
+protected:
+    struct UploadedStudy {
+        std::string orthancId;
+        std::string studyInstanceUID;
+    };
+
+    static UploadedStudy UploadCbct(int slices) {
+        phantom::CtSeriesSpec spec;
+        spec.patientId = "PAT-A1";
+        spec.slices = slices;
+        const SeededSeries seeded = World().UploadSeries(spec);
+        return {seeded.studyOrthancId, seeded.studyInstanceUID};
+    }
+    static UploadedStudy UploadRadiograph(phantom::RadiographKind kind) {
+        TempDir dir;
+        phantom::RadiographSpec spec;
+        spec.kind = kind;
+        spec.patientId = "PAT-A1";
+        spec.rows = 64;
+        spec.columns = 96;
+        const std::string id = World()
+                                   .Orthanc()
+                                   .Upload(ReadFileText(phantom::WriteRadiograph(dir.path(), spec)))
+                                   .value("ParentStudy", "");
+        const nlohmann::json study = HttpGet(World().OrthancUrl(), "/studies/" + id).Json();
+        return {id, study["MainDicomTags"].value("StudyInstanceUID", "")};
+    }
+
+    void Open(const UploadedStudy& study, const QString& modality) {
+        window_->openStudy(QString::fromStdString(study.orthancId),
+                           QString::fromStdString(study.studyInstanceUID),
+                           QStringLiteral("Alpha^Anna"), modality, QStringLiteral("20240105"));
+    }
+    QAction& RetryFromPacs() const {
+        return *window_->findChild<HeaderBar*>()->retryFromPacsAction();
+    }
+    static QString Loaded(const char* how, const UploadedStudy& study) {
+        return QStringLiteral("Loaded %1 from Velk Cloud: %2")
+            .arg(QString::fromUtf8(how), QString::fromStdString(study.studyInstanceUID));
+    }
+};
+
+TEST_F(OrthancRoadTest, ACbctWithoutAVolumeCacheOpensFromThePacsInMpr) {
+    const UploadedStudy study = UploadCbct(12);
+    const std::size_t displayed = log_->Count("DICOM fallback volume displayed");
+    Open(study, QStringLiteral("CT"));
+    ASSERT_TRUE(WaitForStatus(Loaded("volume", study), 30s)) << Status().toStdString();
+    EXPECT_FALSE(Overlay().isVisible());
+    EXPECT_TRUE(View("Axial").isEnabled());
+    EXPECT_EQ(Header().modeBadge()->text(), QStringLiteral("MPR \u00B7 3D volume"));
+    EXPECT_TRUE(Header().modeBadge()->toolTip().startsWith(
+        QStringLiteral("Volumetric DICOM fallback loaded in MPR mode (CT).  |  Series: ")))
+        << Header().modeBadge()->toolTip().toStdString();
+    const auto lines = log_->Lines("DICOM fallback volume displayed");
+    ASSERT_EQ(lines.size(), displayed + 1);
+    EXPECT_EQ(lines.back()["meta"]["dimensions"], "64x64x12");
+    EXPECT_EQ(lines.back()["meta"]["mode"], "volume");
+    Settle();
+    SaveArtifact(*window_, "pacs-mpr");
+    // Each view shows a picture of the series, not an empty background.
+    for (const char* name : {"Axial", "Coronal", "Sagittal"}) {
+        const QImage shot = View(name).grab().toImage();
+        std::set<int> greys;
+        for (int y = 30; y < shot.height(); y += 7) {
+            for (int x = 0; x < shot.width(); x += 7) greys.insert(qGray(shot.pixel(x, y)));
+        }
+        EXPECT_GE(greys.size(), 3u) << name;
+    }
+}
+
+TEST_F(OrthancRoadTest, RadiographsOpenInTheTwoDReview) {
+    struct Case {
+        phantom::RadiographKind kind;
+        const char* modality;
+        const char* artifact;
+    };
+    for (const Case& c : {Case{phantom::RadiographKind::Panoramic, "PX", "pacs-2d-panoramic"},
+                          Case{phantom::RadiographKind::Cephalometric, "DX", "pacs-2d-ceph"}}) {
+        SCOPED_TRACE(c.modality);
+        const UploadedStudy study = UploadRadiograph(c.kind);
+        const std::size_t displayed = log_->Count("DICOM fallback image displayed in 2D mode");
+        // The study list may know no modality: the series' own one is shown.
+        Open(study, QString());
+        ASSERT_TRUE(WaitForStatus(Loaded("in 2D mode", study), 30s)) << Status().toStdString();
+        EXPECT_TRUE(Header().modeBadge()->toolTip().startsWith(
+            QStringLiteral("Non-volumetric study loaded in 2D mode (%1).  |  Series: ")
+                .arg(QString::fromUtf8(c.modality))))
+            << Header().modeBadge()->toolTip().toStdString();
+        const auto lines = log_->Lines("DICOM fallback image displayed in 2D mode");
+        ASSERT_EQ(lines.size(), displayed + 1);
+        EXPECT_EQ(lines.back()["meta"]["dimensions"], "96x64x1");
+        EXPECT_EQ(lines.back()["meta"]["mode"], "2d");
+        // The single view of the 2D review fills the grid; the other planes are gone.
+        EXPECT_EQ(CellOf(View("Axial")), (std::array<int, 4>{0, 0, 1, 1}));
+        EXPECT_FALSE(View("Coronal").isVisible());
+        Settle();
+        SaveArtifact(*window_, c.artifact);
+        window_->closeStudy();
+    }
+}
+
+TEST_F(OrthancRoadTest, CancelDuringTheDownloadStopsIt) {
+    const UploadedStudy study = UploadCbct(12);
+    World().SetCloudFaults(
+        R"([{"route":"proxyDicomWeb","stallAfterBytes":100,"stallMs":8000},
+            {"route":"proxyInstanceFile","stallAfterBytes":100,"stallMs":8000}])"_json);
+    const std::size_t stale = log_->Count("Discarded stale Orthanc study load result");
+    const std::size_t displayed = log_->Count("DICOM fallback volume displayed");
+    Open(study, QStringLiteral("CT"));
+    ASSERT_TRUE(
+        WaitFor([&] { return Status().startsWith("Loading selected DICOM series from"); }, 20s))
+        << Status().toStdString();
+    EXPECT_EQ(Status(), QStringLiteral("Loading selected DICOM series from Velk Cloud..."));
+    QTest::mouseClick(Overlay().cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(Status(), QStringLiteral("Study loading cancelled"));
+    EXPECT_FALSE(Overlay().isVisible());
+    // The task ends well before the stall would: its late result is dropped.
+    EXPECT_TRUE(WaitFor(
+        [&] { return log_->Count("Discarded stale Orthanc study load result") == stale + 1; }, 6s));
+    EXPECT_EQ(Status(), QStringLiteral("Study loading cancelled"));
+    EXPECT_EQ(log_->Count("DICOM fallback volume displayed"), displayed);
+    EXPECT_FALSE(RetryFromPacs().isVisible());
+}
+
+TEST_F(OrthancRoadTest, AnIncompleteSeriesIsRefusedWithItsWarning) {
+    phantom::CtSeriesSpec stack;
+    stack.patientId = "PAT-A1";
+    stack.slices = 10;
+    stack.rows = stack.columns = 32;
+    const SeededSeries seeded = World().UploadSeries(stack);
+    // A scout of another size in the same series: the PACS has more files than the stack.
+    phantom::CtSeriesSpec scout = stack;
+    scout.studyInstanceUID = seeded.studyInstanceUID;
+    scout.seriesInstanceUID = seeded.seriesInstanceUID;
+    scout.slices = 1;
+    scout.rows = scout.columns = 16;
+    World().UploadSeries(scout);
+
+    const std::size_t displayed = log_->Count("DICOM fallback volume displayed");
+    const std::shared_ptr<QString> box = AnswerNextMessageBox();
+    Open({seeded.studyOrthancId, seeded.studyInstanceUID}, QStringLiteral("CT"));
+    ASSERT_TRUE(WaitFor([&] { return !box->isEmpty(); }, 30s)) << Status().toStdString();
+    const QString message = QString::fromStdString(FormatIncompleteSeriesMessage(10, 1));
+    EXPECT_EQ(*box, QStringLiteral("Incomplete DICOM Series|") + message +
+                        QStringLiteral("\n\nThe partial stack was not opened as a 3D volume. "
+                                       "Wait for the PACS import to finish, click Retry from "
+                                       "PACS, and select a complete diagnostic series."));
+    EXPECT_EQ(Status(), QStringLiteral("Load failed \u2014 ") + message);
+    // Mode None: the viewer is empty and its header, which would carry the note, is hidden.
+    EXPECT_FALSE(Header().isVisible());
+    EXPECT_EQ(log_->Count("DICOM fallback volume displayed"), displayed);
+    EXPECT_TRUE(RetryFromPacs().isVisible());
+    EXPECT_TRUE(RetryFromPacs().isEnabled());
+    EXPECT_FALSE(Overlay().isVisible());
+    SaveArtifact(*window_, "pacs-incomplete");
+}
+
+TEST_F(OrthancRoadTest, RetryFromPacsAfterAFailureOpensTheStudy) {
+    const UploadedStudy study = UploadCbct(12);
+    World().SetCloudFaults(R"([{"route":"proxyStudy","status":500}])"_json);
+    Open(study, QStringLiteral("CT"));
+    ASSERT_TRUE(
+        WaitFor([&] { return Status().startsWith(QStringLiteral("Load failed \u2014 ")); }, 30s))
+        << Status().toStdString();
+    EXPECT_TRUE(RetryFromPacs().isVisible());
+    ASSERT_TRUE(RetryFromPacs().isEnabled());
+
+    World().SetCloudFaults(nlohmann::json::array());
+    RetryFromPacs().trigger();
+    EXPECT_EQ(Status(), QStringLiteral("Selecting the fastest authorized study source..."));
+    EXPECT_TRUE(Overlay().isVisible());
+    ASSERT_TRUE(WaitForStatus(Loaded("volume", study), 30s)) << Status().toStdString();
+    EXPECT_FALSE(RetryFromPacs().isVisible());
+    EXPECT_EQ(Header().modeBadge()->text(), QStringLiteral("MPR \u00B7 3D volume"));
+}
+
+}  // namespace
+}  // namespace velk::test
