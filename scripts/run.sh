@@ -82,6 +82,10 @@ if [ -z "${VELK_DEMO_IN_NAMESPACE:-}" ]; then
 fi
 
 # --- inside the namespace ---------------------------------------------------------------------
+if ip -o link show | grep -qv ': lo:'; then
+  echo "run.sh: this network has more than loopback; not starting Orthanc here" >&2
+  exit 1
+fi
 ip link set lo up
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velk-demo-XXXXXX")

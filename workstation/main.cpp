@@ -55,8 +55,14 @@ int main(int argc, char** argv) {
     velk::RemoveSessionLockOnQuit(application, configDir);
 
     auto dataStorage = std::make_shared<velk::img::DataStorage>();
-    auto window =
-        std::make_unique<velk::MainWindow>(dataStorage, configDir, client, previousSessionCrashed);
+    std::unique_ptr<velk::MainWindow> window;
+    try {
+        window = std::make_unique<velk::MainWindow>(dataStorage, configDir, client,
+                                                    previousSessionCrashed);
+    } catch (const std::exception& e) {
+        velk::ReportWorkspaceFailure(configDir, QString::fromUtf8(e.what()));
+        return velk::startup::kExitWorkspaceFailed;
+    }
     window->show();
     velk::CloseOnTermination(termination, *window);
     velk::StartUpdateService(*window);

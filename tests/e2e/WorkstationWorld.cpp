@@ -80,17 +80,28 @@ std::string WorkstationWorld::LogText() const {
     return ReadBinary(LogFile());
 }
 
-void WorkstationWorld::StartWorkstation(const std::string& apiBaseUrl) {
+void WorkstationWorld::StartWorkstation(const Launch& launch) {
     // The child takes the test's environment: a fresh user against the gateway, on the display.
     ::setenv("HOME", home_.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
     ::setenv("DISPLAY", display_->Name().c_str(), 1);
-    ::setenv("VELK_API_BASE_URL", (apiBaseUrl.empty() ? cloud_->BaseUrl() : apiBaseUrl).c_str(), 1);
+    ::setenv("VELK_API_BASE_URL",
+             (launch.apiBaseUrl.empty() ? cloud_->BaseUrl() : launch.apiBaseUrl).c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
+    // The temporary folder is the child's alone; the test keeps its own.
+    const char* testTemporary = std::getenv("TMPDIR");
+    const std::optional<std::string> ownTemporary =
+        testTemporary ? std::optional<std::string>(testTemporary) : std::nullopt;
+    if (!launch.temporaryDir.empty()) ::setenv("TMPDIR", launch.temporaryDir.c_str(), 1);
     workstation_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{VELK_WORKSTATION_EXECUTABLE}, folder_ / "workstation.out");
+    if (ownTemporary) {
+        ::setenv("TMPDIR", ownTemporary->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
 }
 
 std::optional<int> WorkstationWorld::WaitForWorkstationExit(std::chrono::seconds timeout) {

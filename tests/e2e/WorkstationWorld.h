@@ -28,8 +28,12 @@ public:
     WorkstationWorld();
     ~WorkstationWorld();
 
-    // Starts VELKWorkstation on the private display, against the gateway or the given base.
-    void StartWorkstation(const std::string& apiBaseUrl = {});
+    struct Launch {
+        std::string apiBaseUrl;    // empty: the gateway
+        std::string temporaryDir;  // the workstation's TMPDIR; empty: the test's own
+    };
+    // Starts VELKWorkstation on the private display.
+    void StartWorkstation(const Launch& launch = {});
     // Waits for the workstation to end by itself; its exit code, empty when it still runs.
     std::optional<int> WaitForWorkstationExit(std::chrono::seconds timeout);
     // Sends SIGTERM (a log-off) and waits; the exit code, empty when it did not end in time.

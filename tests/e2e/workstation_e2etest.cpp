@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -132,7 +133,7 @@ TEST_F(WorkstationEndToEnd, AWrongPasswordKeepsTheDialogWithItsError) {
 }
 
 TEST_F(WorkstationEndToEnd, ARefusedApiBaseEndsWithCodeTwoAfterTheBoxAndNoSignIn) {
-    world_->StartWorkstation("http://api.example.org");
+    world_->StartWorkstation({.apiBaseUrl = "http://api.example.org"});
 
     ASSERT_EQ(world_->Drive({"wait-window", "^Velk Viewer configuration$"}), 0);
     Screenshot("refused-api-base.png");
@@ -145,6 +146,26 @@ TEST_F(WorkstationEndToEnd, ARefusedApiBaseEndsWithCodeTwoAfterTheBoxAndNoSignIn
     EXPECT_EQ(log.find("sign-in"), std::string::npos);
     EXPECT_EQ(log.find("exiting cleanly"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(world_->ConfigDir() / "session.lock"));
+}
+
+TEST_F(WorkstationEndToEnd, AWorkspaceThatCannotBeBuiltEndsWithCodeOneAndNoCrashLock) {
+    // No private session folder can be made in a temporary folder that is a file.
+    const std::filesystem::path notAFolder = world_->Folder() / "not-a-folder";
+    std::ofstream(notAFolder) << "a file";
+    world_->StartWorkstation({.temporaryDir = notAFolder.string()});
+    ASSERT_EQ(world_->Drive({"sign-in", WorkstationWorld::kEmail, WorkstationWorld::kPassword}), 0);
+
+    ASSERT_EQ(world_->Drive({"wait-window", "^Velk Diagnostic Viewer$"}), 0);
+    Screenshot("workspace-failure.png");
+    ASSERT_EQ(world_->Drive({"press", "^Velk Diagnostic Viewer$", "Return"}), 0);
+
+    EXPECT_EQ(world_->WaitForWorkstationExit(20s), 1);
+    const std::string log = world_->LogText();
+    ExpectInOrder(log, {"Velk Desktop Workstation starting", "Viewer cache policy applied",
+                        "The workspace window could not be built"});
+    EXPECT_NE(log.find("Unable to create the private viewer session cache"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(world_->ConfigDir() / "session.lock"));
+    EXPECT_TRUE(std::filesystem::is_empty(world_->ConfigDir() / "crashes")) << "no crash dump";
 }
 
 }  // namespace
