@@ -101,6 +101,8 @@ img::ImagePtr LoadDownloadedDicomSeries(const std::vector<std::string>& files,
     }
     img::ImagePtr image = reader.output(selected).image;
     if (!image) throw std::runtime_error("Downloaded study did not produce a MITK image.");
+    // The display reads the value range on the GUI thread; its pass over every voxel runs here.
+    image->scalarRange();
 
     LogFields ready;
     AddLogField(ready, "seriesOrthancId", label);

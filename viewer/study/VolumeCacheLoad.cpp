@@ -39,6 +39,9 @@ VolumeCacheLoad ReadAndConvert(const QString& cacheRoot, const QString& storageS
         load.correlationId = NewLoadCorrelationId();
         const ScopedCorrelationId correlation(load.correlationId);
         load.image = ToMitkImage(std::move(*volume));
+        // The display reads the value range on the GUI thread (level window, 3D transfer
+        // function); its pass over every voxel runs here instead.
+        if (load.image) load.image->scalarRange();
     }
     return load;
 }
