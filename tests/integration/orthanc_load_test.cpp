@@ -155,18 +155,7 @@ TEST_F(OrthancLoadTest, CancelStopsTheTransferWithoutAFallback) {
 }
 
 TEST_F(OrthancLoadTest, AnIncompleteSeriesIsRefusedAndNotArchived) {
-    phantom::CtSeriesSpec stack;
-    stack.patientId = "PAT-A1";
-    stack.slices = 10;
-    stack.rows = stack.columns = 32;
-    const SeededSeries seeded = World().UploadSeries(stack);
-    // A scout of another size in the same series: the PACS has more files than the stack.
-    phantom::CtSeriesSpec scout = stack;
-    scout.studyInstanceUID = seeded.studyInstanceUID;
-    scout.seriesInstanceUID = seeded.seriesInstanceUID;
-    scout.slices = 1;
-    scout.rows = scout.columns = 16;
-    World().UploadSeries(scout);
+    const SeededSeries seeded = World().UploadStackWithForeignScout();
 
     const OrthancImageLoadResult result = Load(Client(), seeded, seeded.studyInstanceUID);
     EXPECT_EQ(result.status, OrthancLoadStatus::Incomplete);

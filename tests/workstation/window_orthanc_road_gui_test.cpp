@@ -138,18 +138,7 @@ TEST_F(OrthancRoadTest, CancelDuringTheDownloadStopsIt) {
 }
 
 TEST_F(OrthancRoadTest, AnIncompleteSeriesIsRefusedWithItsWarning) {
-    phantom::CtSeriesSpec stack;
-    stack.patientId = "PAT-A1";
-    stack.slices = 10;
-    stack.rows = stack.columns = 32;
-    const SeededSeries seeded = World().UploadSeries(stack);
-    // A scout of another size in the same series: the PACS has more files than the stack.
-    phantom::CtSeriesSpec scout = stack;
-    scout.studyInstanceUID = seeded.studyInstanceUID;
-    scout.seriesInstanceUID = seeded.seriesInstanceUID;
-    scout.slices = 1;
-    scout.rows = scout.columns = 16;
-    World().UploadSeries(scout);
+    const SeededSeries seeded = World().UploadStackWithForeignScout();
 
     const std::size_t displayed = log_->Count("DICOM fallback volume displayed");
     const std::shared_ptr<QString> box = AnswerNextMessageBox();

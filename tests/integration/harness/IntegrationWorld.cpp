@@ -153,6 +153,21 @@ void IntegrationWorld::SetNodeFaults(const json& faults) const {
     PostJson(NodeUrl(), "/_control/faults", faults);
 }
 
+SeededSeries IntegrationWorld::UploadStackWithForeignScout() const {
+    phantom::CtSeriesSpec stack;
+    stack.patientId = "PAT-A1";
+    stack.slices = 10;
+    stack.rows = stack.columns = 32;
+    const SeededSeries seeded = UploadSeries(stack);
+    phantom::CtSeriesSpec scout = stack;
+    scout.studyInstanceUID = seeded.studyInstanceUID;
+    scout.seriesInstanceUID = seeded.seriesInstanceUID;
+    scout.slices = 1;
+    scout.rows = scout.columns = 16;
+    UploadSeries(scout);
+    return seeded;
+}
+
 SeededSeries IntegrationWorld::UploadSeries(phantom::CtSeriesSpec spec) const {
     const auto files = phantom::MakeCtSeries(spec);
     SeededSeries seeded;

@@ -93,6 +93,9 @@ public:
 
     // Uploads a generated series into Orthanc and reports its ids.
     SeededSeries UploadSeries(phantom::CtSeriesSpec spec) const;
+    // A ten-slice stack of clinic-a with a scout of another size in the same series, so that
+    // the PACS holds more files than the stack: a series the viewer must refuse as incomplete.
+    SeededSeries UploadStackWithForeignScout() const;
 
     OrthancServer& Orthanc() { return *orthanc_; }
     GatewayProcess& Cloud() { return *cloud_; }
