@@ -138,6 +138,8 @@ void MainWindow::onStudyDoubleClicked(const QString& orthancId, const QString& s
 
 void MainWindow::onWindowLevelChanged(img::LevelWindow lw) {
     viewing_.levelWindow = lw;
+    // The corner annotations name the level window: a drag must not leave them stale.
+    refreshGuideOverlays();
     rendering_->requestUpdateAll();
 }
 

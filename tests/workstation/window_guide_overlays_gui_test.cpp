@@ -115,6 +115,20 @@ TEST_F(GuideOverlaysTest, AWheelTurnInTheAxialViewMovesItsSliceAndTheGuidesInThe
     ExpectAllCrossingsAt(moved, 0.5);
 }
 
+TEST_F(GuideOverlaysTest, AWindowLevelDragUpdatesTheCornerAnnotationsOfEveryView) {
+    const QString before = ModelOf("Coronal").cornerTexts[2];
+    ASSERT_TRUE(before.contains(QStringLiteral("W: 400"))) << before.toStdString();
+    QTest::keyClick(window_.get(), Qt::Key_W);
+    Settle();
+    const QPointF from = ModelOf("Axial").centre + QPointF(40, 40);
+    Drag("Axial", from, {from + QPointF(30, 0), from + QPointF(60, 0)});
+    for (const char* view : kViews) {
+        const QString after = ModelOf(view).cornerTexts[2];
+        EXPECT_NE(after, before) << view;
+        EXPECT_TRUE(after.contains(QStringLiteral("W: "))) << view << ": " << after.toStdString();
+    }
+}
+
 TEST_F(GuideOverlaysTest, DraggingTheCrossingPointMovesTheCrosshair) {
     const QPointF from = ModelOf("Axial").centre;
     const QPointF to = from + QPointF(-40, 25);
