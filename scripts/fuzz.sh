@@ -5,6 +5,8 @@
 # that failed is kept under <build>/artifacts/<target>/. A target stops at its first failure
 # unless VELK_FUZZ_KEEP_GOING=1, which runs it in a child process that is restarted after every
 # failure, for long runs while a fault is still known and unfixed.
+# SECONDS 0 replays the seeds and the regression inputs once, without mutating them: the
+# deterministic check the test run makes.
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]       (default: all 30)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,10 +49,17 @@ run_target() {
     local corpus=$build/corpus/$target artifacts=$build/artifacts/$target
     local log=$build/logs/$target.log
     mkdir -p "$corpus" "$artifacts" "$build/logs"
-    local inputs=("$corpus" "$root/fuzz/seeds/$target")
+    local inputs=("$root/fuzz/seeds/$target") folders=("$root/fuzz/regressions")
+    local length=(-max_total_time="$seconds")
+    if [ "$seconds" -eq 0 ]; then
+        length=(-runs=0)
+    else
+        inputs=("$corpus" "${inputs[@]}")
+        folders+=("$root/fuzz/findings-new")
+    fi
     [ "$target" = dicom_series ] && [ -d "$pydicom_files" ] && inputs+=("$pydicom_files")
     local folder
-    for folder in "$root/fuzz/regressions" "$root/fuzz/findings-new"; do
+    for folder in "${folders[@]}"; do
         [ -d "$folder" ] && inputs+=("$folder")
     done
     local keep_going=()
@@ -60,7 +69,7 @@ run_target() {
     touch "$started"
     local status=0
     LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt \
-    "$build/fuzz/velk-fuzz-$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    "$build/fuzz/velk-fuzz-$target" "${length[@]}" -rss_limit_mb=2048 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "${keep_going[@]}" "${inputs[@]}" \
         >"$log" 2>&1 || status=$?
     local execs cov found

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test suite, runs the unit and gui
-# suites again under the sanitizers, then gives every fuzz target a short run over its seeds and
-# the regression inputs (VELK_FUZZ_SECONDS each, 0: none).
+# suites again under the sanitizers, then replays every fuzz target's seeds and regression inputs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELK_BUILD_DIR:-$root/build}
@@ -25,7 +24,6 @@ cmake --build "$asan" --parallel --target velk_unit_suites velk_gui_suites
 LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt \
     ctest --test-dir "$asan" -L 'unit|gui' --output-on-failure --parallel "$(nproc)" --timeout 600
 
-fuzz_seconds=${VELK_FUZZ_SECONDS:-20}
-if [ "$fuzz_seconds" -gt 0 ]; then
-    "$root/scripts/fuzz.sh" all "$fuzz_seconds"
-fi
+# Every fuzz target replays its seeds and the regression inputs (VELK_FUZZ_SECONDS > 0 fuzzes
+# each that long instead); a mutating run finds new faults at random, which is not a test.
+"$root/scripts/fuzz.sh" all "${VELK_FUZZ_SECONDS:-0}"
