@@ -227,6 +227,13 @@ private:
     void stepActivePlaneSlice(int delta);
     void showKeyboardShortcuts();
 
+    // The guide-line, rotation and overlay switches (MainWindowGuideToggles.cpp); checked is
+    // the state the clicked button now shows.
+    void connectGuideToggles();
+    void toggleRotationMode(bool checked);
+    void toggleCrosshair(bool checked);
+    void toggleOverlays();
+
     // The PACS road after the volume cache (MainWindowOrthancRoad.cpp).
     void startOrthancFallbackLoad(const Ticket& ticket);
     void onOrthancLoadFinished(const OrthancImageLoadResult& result);

@@ -31,6 +31,7 @@ void MainWindow::buildHeaderBar() {
                 [this, plane] { setActivePlane(plane); });
     }
     connectDisplayControls();
+    connectGuideToggles();
 }
 
 }  // namespace velk

@@ -126,6 +126,7 @@ void MainWindow::refreshGuideOverlays() {
     inputs.toolMode = viewing_.toolMode;
     inputs.viewMode = viewing_.viewMode;
     inputs.guideLinesShown = viewing_.guideLinesVisible;
+    inputs.overlaysShown = viewing_.overlaysVisible;
     inputs.study = {study_.patientName, study_.studyInstanceUID, study_.modality, study_.studyDate,
                     study_.seriesDescription};
     inputs.levelWindow = viewing_.levelWindow;

@@ -53,10 +53,12 @@ std::function<void()> MainWindow::shortcutHandler(const ShortcutBinding& binding
             return [this, argument] { setLayout(static_cast<ViewportLayout>(argument)); };
         case ShortcutAction::ShowKeyboardShortcuts:
             return [this] { showKeyboardShortcuts(); };
+        case ShortcutAction::ClickMprLines:
+            return [button = rail.mprLines] { button->click(); };
+        case ShortcutAction::ToggleOverlays:
+            return [this] { toggleOverlays(); };
         case ShortcutAction::CancelMeasurementDraft:
         case ShortcutAction::DeleteMeasurement:
-        case ShortcutAction::ToggleOverlays:
-        case ShortcutAction::ClickMprLines:
         case ShortcutAction::CaptureKeyImage:
         case ShortcutAction::ShowFindingsDialog:
             return {};

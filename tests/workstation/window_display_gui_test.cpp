@@ -215,6 +215,19 @@ TEST_F(DisplayTest, EveryKeyOfTheShortcutTableDoesItsAction) {
                 };
                 break;
             }
+            case ShortcutAction::ToggleOverlays:
+                check = [this] {
+                    EXPECT_EQ(Status(), QStringLiteral("Overlays hidden"));
+                    QTest::keyClick(window_.get(), Qt::Key_H);
+                };
+                break;
+            case ShortcutAction::ClickMprLines:
+                check = [this] {
+                    EXPECT_FALSE(Rail().mprLines->isChecked());
+                    QTest::keyClick(window_.get(), Qt::Key_X);
+                    EXPECT_TRUE(Rail().mprLines->isChecked());
+                };
+                break;
             default:
                 // Fit and reset are checked on their own; the others have no action yet.
                 check = [] {};

@@ -17,6 +17,8 @@ struct ViewingState {
     // Set while a stored view state or a mode switch is applied: nothing saved meanwhile.
     bool restoringViewState = false;
     bool guideLinesVisible = true;
+    // Corner texts, orientation letters and scale bar (the H key).
+    bool overlaysVisible = true;
     img::LevelWindow levelWindow;
     bool invertTones = false;
     bool mirrorLeftRight = false;
