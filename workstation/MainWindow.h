@@ -234,6 +234,11 @@ private:
     void toggleCrosshair(bool checked);
     void toggleOverlays();
 
+    // The 3D panel's switch, focus and camera buttons (MainWindowVolumePanel.cpp).
+    void connectVolumePanel();
+    void onVolumeRenderingSwitched(bool on);
+    void toggleFocused3DView(bool checked);
+
     // The PACS road after the volume cache (MainWindowOrthancRoad.cpp).
     void startOrthancFallbackLoad(const Ticket& ticket);
     void onOrthancLoadFinished(const OrthancImageLoadResult& result);

@@ -41,6 +41,7 @@ void MainWindow::buildViewerArea() {
     });
 
     buildViewports();
+    connectVolumePanel();
 
     viewportGridHost_ = new QWidget(this);
     viewportGridHost_->setObjectName(QStringLiteral("viewportGrid"));
