@@ -225,6 +225,9 @@ private:
     void installShortcuts();
     std::function<void()> shortcutHandler(const ShortcutBinding& binding);
     void stepActivePlaneSlice(int delta);
+    // The header's and the rail's slice steppers and the header's slice spin boxes.
+    void connectSliceSteppers();
+    void onSliceSpinBoxChanged(MprPlane plane, int value);
     void showKeyboardShortcuts();
 
     // The guide-line, rotation and overlay switches (MainWindowGuideToggles.cpp); checked is

@@ -32,6 +32,7 @@ void MainWindow::buildHeaderBar() {
     }
     connectDisplayControls();
     connectGuideToggles();
+    connectSliceSteppers();
 }
 
 }  // namespace velk

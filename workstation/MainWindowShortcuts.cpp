@@ -1,13 +1,19 @@
 #include "workstation/MainWindow.h"
 
 #include "imaging/views/SliceViewWidget.h"
+#include "viewer/chrome/HeaderBar.h"
+#include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/display/KeyboardShortcuts.h"
 #include "viewer/viewports/ViewportSet.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace velk {
 
@@ -71,6 +77,29 @@ void MainWindow::stepActivePlaneSlice(int delta) {
     img::Stepper& stepper =
         viewports_->view(mpr_.activePlane()).sliceNavigationController().stepper();
     stepper.setPos(stepper.pos() + delta);
+}
+
+void MainWindow::connectSliceSteppers() {
+    const ToolRailControls& rail = toolRail_->controls();
+    const StudyControlsGroup& group = *headerBar_->studyControls();
+    for (const auto& [button, delta] :
+         {std::pair<QAbstractButton*, int>{group.previousButton(), -1},
+          {group.nextButton(), +1},
+          {rail.previous, -1},
+          {rail.next, +1}}) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, delta = delta] { stepActivePlaneSlice(delta); });
+    }
+    for (const MprPlane plane : kMprPlanes) {
+        connect(group.sliceSpinBoxes()[MprPlaneIndex(plane)], &QSpinBox::valueChanged, this,
+                [this, plane](int value) { onSliceSpinBoxChanged(plane, value); });
+    }
+}
+
+void MainWindow::onSliceSpinBoxChanged(MprPlane plane, int value) {
+    if (viewing_.viewMode != ViewMode::Mpr) return;
+    img::Stepper& stepper = viewports_->view(plane).sliceNavigationController().stepper();
+    stepper.setPos(std::max(value - 1, 0));
 }
 
 void MainWindow::showKeyboardShortcuts() {

@@ -5,6 +5,7 @@
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/overlay/MprGuideOverlay.h"
 
+#include <QSpinBox>
 #include <QToolButton>
 
 namespace velk::test {
@@ -101,6 +102,21 @@ TEST_F(GuideTogglesTest, HHidesTheCornerTextsLettersAndScaleBarAndShowsThemAgain
     Press(Qt::Key_H);
     ExpectEveryView(annotations, true);
     EXPECT_EQ(Status(), QStringLiteral("Overlays shown"));
+}
+
+TEST_F(GuideTogglesTest, TheRailsSliceSteppersAndTheHeadersSpinBoxesMoveTheirPlane) {
+    QTest::keyClick(window_.get(), Qt::Key_D);
+    const std::array<int, 3> before = SlicePositions();
+    Rail().next->click();
+    Rail().next->click();
+    Rail().previous->click();
+    EXPECT_EQ(SlicePositions()[1], before[1] + 1) << "the active plane, coronal, one slice on";
+    EXPECT_EQ(SlicePositions()[0], before[0]);
+
+    QSpinBox* sagittal = Controls().sliceSpinBoxes()[2];
+    sagittal->setValue(5);
+    EXPECT_EQ(SlicePositions()[2], 4) << "the spin box counts from 1";
+    EXPECT_EQ(SlicePositions()[1], before[1] + 1);
 }
 
 }  // namespace
