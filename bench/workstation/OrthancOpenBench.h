@@ -9,7 +9,8 @@ namespace velk::bench {
 // Prints, beside the stream of the same series through the same gateway plus DicomSeriesReader
 // on the streamed files (and DicomSeriesReader on the archived files for the reopen), measured
 // in the same run: the time to the first painted MPR frame, the GUI thread's longest stall
-// during the open and the open's peak resident memory over the idle window.
+// during the open and the open's peak resident memory over the idle window. With
+// QT_XCB_GL_INTEGRATION=none the window has no 3D view, which shows the 3D panel's share.
 void RunOrthancOpenBench(BenchWorld& world);
 
 }  // namespace velk::bench
