@@ -2,9 +2,18 @@
 
 #include <stdexcept>
 
+#include "core/ParallelFor.h"
 #include "storage/FileDigest.h"
 
 namespace velk {
+
+namespace {
+
+// Threads, the calling one included: a study's instances are hashed at once when it is
+// archived and again when it is reused, and a few of them hide the reads behind the hashing.
+constexpr std::size_t kHashThreads = 4;
+
+}  // namespace
 
 std::string ComputeArchiveInstanceSha256(const std::filesystem::path& file) {
     FileDigest digest = Sha256HexOfFile(file);
@@ -24,6 +33,15 @@ std::string ComputeArchiveInstanceSha256(const std::filesystem::path& file) {
             break;
     }
     throw std::runtime_error("Cannot finalize study archive SHA-256: " + file.string());
+}
+
+std::vector<std::string> ComputeArchiveInstanceSha256s(
+    const std::vector<std::filesystem::path>& files) {
+    std::vector<std::string> digests(files.size());
+    ParallelFor(files.size(),
+                [&](std::size_t i) { digests[i] = ComputeArchiveInstanceSha256(files[i]); },
+                {.maxThreads = kHashThreads});
+    return digests;
 }
 
 }  // namespace velk

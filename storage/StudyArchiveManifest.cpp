@@ -41,10 +41,10 @@ std::string StringMember(const nlohmann::json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// One element of "instances", checked against its file; the file's path when it verifies.
-std::optional<std::filesystem::path> VerifiedInstance(const std::filesystem::path& dir,
-                                                      const nlohmann::json& item,
-                                                      std::set<std::string>& seen) {
+// One element of "instances", checked against its file but for the digest; the file's path and
+// the digest it must have when it passes.
+std::optional<std::pair<std::filesystem::path, std::string>> CheckedInstance(
+    const std::filesystem::path& dir, const nlohmann::json& item, std::set<std::string>& seen) {
     namespace fs = std::filesystem;
     if (!item.is_object()) return std::nullopt;
     const auto id = item.find("id");
@@ -63,8 +63,7 @@ std::optional<std::filesystem::path> VerifiedInstance(const std::filesystem::pat
     }
     const fs::path file = StudyArchiveInstancePath(dir, name);
     if (!fs::is_regular_file(file) || fs::file_size(file) != length) return std::nullopt;
-    if (ComputeArchiveInstanceSha256(file) != digest) return std::nullopt;
-    return file;
+    return std::pair{file, digest};
 }
 
 std::vector<std::string> VerifyArchive(const std::filesystem::path& dir,
@@ -89,13 +88,19 @@ std::vector<std::string> VerifyArchive(const std::filesystem::path& dir,
         if (requestedSet.size() != requested->size()) return {};
     }
     std::set<std::string> seen;
-    std::vector<std::string> paths;
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> expected;
     for (const auto& item : *instances) {
-        const auto file = VerifiedInstance(dir, item, seen);
-        if (!file) return {};
-        paths.push_back(file->string());
+        auto checked = CheckedInstance(dir, item, seen);
+        if (!checked) return {};
+        files.push_back(std::move(checked->first));
+        expected.push_back(std::move(checked->second));
     }
     if (requested && seen != requestedSet) return {};
+    // Only an archive that matches in everything else is worth reading whole.
+    if (ComputeArchiveInstanceSha256s(files) != expected) return {};
+    std::vector<std::string> paths;
+    for (const auto& file : files) paths.push_back(file.string());
     return paths;
 }
 
@@ -103,12 +108,15 @@ std::vector<std::string> VerifyArchive(const std::filesystem::path& dir,
 
 nlohmann::json BuildStudyArchiveManifest(const std::filesystem::path& dir,
                                          const StudyArchiveRequest& request) {
+    std::vector<std::filesystem::path> files;
+    for (const std::string& id : request.instanceIds)
+        files.push_back(StudyArchiveInstancePath(dir, id));
+    const std::vector<std::string> digests = ComputeArchiveInstanceSha256s(files);
     nlohmann::json instances = nlohmann::json::array();
-    for (const std::string& id : request.instanceIds) {
-        const std::filesystem::path file = StudyArchiveInstancePath(dir, id);
-        instances.push_back({{"byteLength", std::filesystem::file_size(file)},
-                             {"id", id},
-                             {"sha256", ComputeArchiveInstanceSha256(file)}});
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        instances.push_back({{"byteLength", std::filesystem::file_size(files[i])},
+                             {"id", request.instanceIds[i]},
+                             {"sha256", digests[i]}});
     }
     return {{"instances", std::move(instances)},
             {"seriesInstanceUID", request.seriesInstanceUID},

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/ParallelFor.h"
 #include "core/PrivateFiles.h"
 #include "storage/FlushToDisk.h"
 #include "storage/StudyArchiveManifest.h"
@@ -17,6 +18,9 @@
 namespace velk {
 
 namespace {
+
+// Threads, the calling one included, that flush a staged study's files.
+constexpr std::size_t kFlushThreads = 8;
 
 std::string SystemText(int error) {
     return std::error_code(error, std::system_category()).message();
@@ -46,9 +50,12 @@ void FlushOrThrow(const std::filesystem::path& path) {
 // The instance files first, then the folder whose entries name them and the manifest, so the
 // rename that publishes the folder never publishes names without their bytes.
 void FlushStagedArchive(const std::filesystem::path& staging, const StudyArchiveRequest& request) {
-    for (const std::string& id : request.instanceIds) {
-        FlushOrThrow(StudyArchiveInstancePath(staging, id));
-    }
+    // The disk takes the files' flushes at once faster than one after another.
+    ParallelFor(request.instanceIds.size(),
+                [&](std::size_t i) {
+                    FlushOrThrow(StudyArchiveInstancePath(staging, request.instanceIds[i]));
+                },
+                {.maxThreads = kFlushThreads});
     FlushOrThrow(staging);
 }
 

@@ -39,6 +39,7 @@ class PrivateSessionFolder;
 class StudyBrowserWidget;
 class ToolRail;
 class VelkApiClient;
+struct DicomFallbackDisplay;
 struct ShortcutBinding;
 struct TwoDOrientationFlags;
 class ViewerHeader;
@@ -132,6 +133,9 @@ private:
     void startVolumeCacheLoad(const Ticket& ticket);
     void onVolumeCacheLoadFinished(const Ticket& ticket, VolumeCacheLoad load);
     void displayCachedVolume(VolumeCacheLoad load);
+    // The display of a loaded image that both roads share, after their own checks.
+    void displayLoadedImage(const img::ImagePtr& image, const DicomFallbackDisplay& display,
+                            const QString& statusText);
     void showLoadedImage(const img::ImagePtr& image, const QString& nodeName);
     void resetViewerState();
     void resetStudyControls();

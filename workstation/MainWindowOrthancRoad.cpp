@@ -2,20 +2,15 @@
 
 #include "api/VelkApiClient.h"
 #include "core/Logger.h"
-#include "imaging/core/DataStorage.h"
-#include "imaging/views/RenderingManager.h"
 #include "viewer/study/BackgroundFailureText.h"
 #include "viewer/study/DicomFallbackDisplay.h"
 #include "viewer/study/DicomSeriesLoad.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
 #include "viewer/study/OrthancFallbackLoad.h"
 #include "viewer/study/SeriesChoiceDialog.h"
-#include "viewer/viewports/ViewportSet.h"
 #include "workstation/PrivateSessionFolder.h"
 
-#include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <utility>
 
@@ -96,39 +91,11 @@ void MainWindow::displayDicomFallbackImage(img::ImagePtr image) {
         showLoadFailure(QStringLiteral("MITK DICOM fallback returned null image"), false);
         return;
     }
-    showLoadedImage(image, study_.studyInstanceUID);
-    resetWindowLevel();
-    for (const MprPlane plane : kMprPlanes) {
-        img::SliceNavigator& navigator = viewports_->view(plane).sliceNavigationController();
-        navigator.setInputGeometry(image->geometry());
-        navigator.update();
-    }
-    mpr_.setImageGeometry(image->geometry());
     const DicomFallbackDisplay display = PlanDicomFallbackDisplay(
         image, study_.modality, study_.seriesInstanceUID, study_.seriesDescription);
-    viewing_.mirrorLeftRight = display.mirror;
-    viewing_.flipTopBottom = display.flip;
-    viewing_.panoramicUpright = display.panoramaUpright;
-    setViewMode(display.mode, display.note);
-    if (const auto bounds = dataStorage_->computeBoundingGeometry()) {
-        rendering_->initializeViews(*bounds, true);
-    }
-    if (display.volumetric) {
-        centreCrosshair();
-        loadMeasurements();
-        loadKeyImages();
-        loadFindings();
-        restoreReadingState();
-        QTimer::singleShot(0, this, &MainWindow::reset3DCamera);
-    } else {
-        // The views' reset above framed the stored plane; the review shows the flags' one.
-        orient2DView();
-    }
-    statusLabel_->setText(
+    displayLoadedImage(
+        image, display,
         DicomFallbackStatusText(display, client_->SourceLabel(), study_.studyInstanceUID));
-    saveSessionState();
-    rememberRecentStudy(study_.orthancId, study_.studyInstanceUID, study_.patientName,
-                        study_.modality, study_.studyDate);
     LogFields fields;
     AddLogField(fields, "study", study_.studyInstanceUID.toStdString());
     AddLogField(fields, "dimensions", FormatImageDimensions(image));

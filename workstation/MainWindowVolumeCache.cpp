@@ -9,6 +9,7 @@
 #include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/study/BackgroundTask.h"
+#include "viewer/study/DicomFallbackDisplay.h"
 #include "viewer/viewports/MprViewProperties.h"
 #include "viewer/viewports/ViewportSet.h"
 
@@ -90,34 +91,50 @@ void MainWindow::displayCachedVolume(VolumeCacheLoad load) {
         showLoadFailure(QStringLiteral("MitkImageAdapter returned null"), false);
         return;
     }
-    showLoadedImage(load.image, study_.studyInstanceUID);
-    resetWindowLevel();
-    for (const MprPlane plane : kMprPlanes) {
-        img::SliceNavigator& navigator = viewports_->view(plane).sliceNavigationController();
-        navigator.setInputGeometry(load.image->geometry());
-        navigator.update();
-    }
-    mpr_.setImageGeometry(load.image->geometry());
-    setViewMode(ViewMode::Mpr,
-                QStringLiteral("Volumetric study loaded in MPR mode (%1).").arg(study_.modality));
-    if (const auto bounds = dataStorage_->computeBoundingGeometry()) {
-        rendering_->initializeViews(*bounds, true);
-    }
-    centreCrosshair();
-    loadMeasurements();
-    loadKeyImages();
-    loadFindings();
-    restoreReadingState();
-    QTimer::singleShot(0, this, &MainWindow::reset3DCamera);
-    statusLabel_->setText(
-        QStringLiteral("Loaded from local cache: %1").arg(study_.studyInstanceUID));
-    saveSessionState();
-    rememberRecentStudy(study_.orthancId, study_.studyInstanceUID, study_.patientName,
-                        study_.modality, study_.studyDate);
+    DicomFallbackDisplay display;
+    display.volumetric = true;
+    display.mode = ViewMode::Mpr;
+    display.note = QStringLiteral("Volumetric study loaded in MPR mode (%1).").arg(study_.modality);
+    displayLoadedImage(load.image, display,
+                       QStringLiteral("Loaded from local cache: %1").arg(study_.studyInstanceUID));
     LogFields fields;
     AddLogField(fields, "study", load.studyInstanceUID);
     AddLogField(fields, "dims", DimsText(load.dimensions));
     Logger::Instance().Info("MainWindow", "Volume displayed", std::move(fields));
+}
+
+void MainWindow::displayLoadedImage(const img::ImagePtr& image, const DicomFallbackDisplay& display,
+                                    const QString& statusText) {
+    showLoadedImage(image, study_.studyInstanceUID);
+    resetWindowLevel();
+    for (const MprPlane plane : kMprPlanes) {
+        img::SliceNavigator& navigator = viewports_->view(plane).sliceNavigationController();
+        navigator.setInputGeometry(image->geometry());
+        navigator.update();
+    }
+    mpr_.setImageGeometry(image->geometry());
+    viewing_.mirrorLeftRight = display.mirror;
+    viewing_.flipTopBottom = display.flip;
+    viewing_.panoramicUpright = display.panoramaUpright;
+    setViewMode(display.mode, display.note);
+    if (const auto bounds = dataStorage_->computeBoundingGeometry()) {
+        rendering_->initializeViews(*bounds, true);
+    }
+    if (display.volumetric) {
+        centreCrosshair();
+        loadMeasurements();
+        loadKeyImages();
+        loadFindings();
+        restoreReadingState();
+        QTimer::singleShot(0, this, &MainWindow::reset3DCamera);
+    } else {
+        // The views' reset above framed the stored plane; the review shows the flags' one.
+        orient2DView();
+    }
+    statusLabel_->setText(statusText);
+    saveSessionState();
+    rememberRecentStudy(study_.orthancId, study_.studyInstanceUID, study_.patientName,
+                        study_.modality, study_.studyDate);
 }
 
 void MainWindow::showLoadedImage(const img::ImagePtr& image, const QString& nodeName) {

@@ -1,7 +1,5 @@
 #include "CacheOpenBench.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,9 +7,7 @@
 #include <stdexcept>
 
 #include "EventLoopWait.h"
-#include "FirstMprFrame.h"
-#include "GuiStallMeter.h"
-#include "ProcessMemory.h"
+#include "WindowOpenMeasure.h"
 #include "imaging/core/DataStorage.h"
 #include "storage/ReaderOptions.h"
 #include "storage/VolumeCacheReader.h"
@@ -71,36 +67,21 @@ void RunCacheOpenBench(BenchWorld& world) {
     window.show();
     WaitMs(1500);
 
-    const long idleRssKib = StatusKib("VmRSS:");
-    ResetPeakRss();
-    QElapsedTimer clock;
-    FirstMprFrame frame(clock);
-    world.application().installEventFilter(&frame);
-    GuiStallMeter stall;
-    stall.start();
-    clock.start();
-    window.openStudy(QStringLiteral("bench-study"), QString::fromLatin1(kStudyUID),
-                     QStringLiteral("Bench^Phantom"), QStringLiteral("CBCT"),
-                     QStringLiteral("20240105"));
-    while (frame.completedAtMs() < 0 && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double firstFrameMs = frame.completedAtMs();
-    WaitMs(300);
-    stall.stop();
-    const long peakRssKib = StatusKib("VmHWM:");
-    world.application().removeEventFilter(&frame);
-    if (firstFrameMs < 0) throw std::runtime_error("no MPR frame within 60 s");
+    const OpenFigures open = MeasureWindowOpen(world.application(), [&window] {
+        window.openStudy(QStringLiteral("bench-study"), QString::fromLatin1(kStudyUID),
+                         QStringLiteral("Bench^Phantom"), QStringLiteral("CBCT"),
+                         QStringLiteral("20240105"));
+    });
 
-    const double peakMib = (peakRssKib - idleRssKib) / 1024.0;
     const double memoryGoal = 1.5 * volumeMib + 96.0;
     std::printf(
         "RESULT workstation_cache_open_first_frame ours=%.1fms reference=%.1fms "
         "ratio=%.3f goal=<=1.25\n",
-        firstFrameMs, referenceMs, firstFrameMs / referenceMs);
+        open.firstFrameMs, referenceMs, open.firstFrameMs / referenceMs);
     std::printf("RESULT workstation_cache_open_gui_stall ours=%.1fms goal=<=50ms\n",
-                stall.longestGapMs());
-    std::printf("RESULT workstation_cache_open_memory peak_rss_mib=%.1f goal=<=%.1f\n", peakMib,
-                memoryGoal);
+                open.longestStallMs);
+    std::printf("RESULT workstation_cache_open_memory peak_rss_mib=%.1f goal=<=%.1f\n",
+                open.peakOverIdleMib, memoryGoal);
     std::fflush(stdout);
 }
 

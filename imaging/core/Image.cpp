@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace velk::img {
 
@@ -44,22 +45,51 @@ std::size_t Image::voxelCount() const {
     return static_cast<std::size_t>(dims()[0]) * dims()[1] * dims()[2];
 }
 
+namespace {
+
+// The smallest and the largest value, NaNs left out; (0, 0) when only NaNs are left. The pass over
+// integers has no branch, so that it runs at memory speed over a whole study's voxels.
+template <typename T>
+std::pair<double, double> RangeOf(const T* first, std::size_t count) {
+    if constexpr (std::is_floating_point_v<T>) {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (const T* p = first; p != first + count; ++p) {
+            const double value = static_cast<double>(*p);
+            if (std::isnan(value)) continue;
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        return low <= high ? std::pair{low, high} : std::pair{0.0, 0.0};
+    } else {
+        // Blocks of a fixed length, so that the compiler turns their loop into vector
+        // instructions; the rest one by one.
+        constexpr std::size_t kBlock = 256;
+        T low = std::numeric_limits<T>::max();
+        T high = std::numeric_limits<T>::lowest();
+        std::size_t i = 0;
+        for (; i + kBlock <= count; i += kBlock) {
+            const T* block = first + i;
+            for (std::size_t j = 0; j < kBlock; ++j) {
+                low = std::min(low, block[j]);
+                high = std::max(high, block[j]);
+            }
+        }
+        for (; i < count; ++i) {
+            low = std::min(low, first[i]);
+            high = std::max(high, first[i]);
+        }
+        return {static_cast<double>(low), static_cast<double>(high)};
+    }
+}
+
+}  // namespace
+
 std::pair<double, double> Image::scalarRange() const {
     std::call_once(rangeOnce_, [this] {
         withPixelType(type_, [this](auto tag) {
             using T = std::remove_cv_t<std::remove_pointer_t<decltype(tag)>>;
-            const T* first = voxels<T>();
-            double low = std::numeric_limits<double>::infinity();
-            double high = -low;
-            for (const T* p = first; p != first + voxelCount(); ++p) {
-                const double value = static_cast<double>(*p);
-                if (std::isnan(value)) {
-                    continue;
-                }
-                low = std::min(low, value);
-                high = std::max(high, value);
-            }
-            range_ = low <= high ? std::pair{low, high} : std::pair{0.0, 0.0};
+            range_ = RangeOf(voxels<T>(), voxelCount());
         });
     });
     return range_;

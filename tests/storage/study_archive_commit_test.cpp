@@ -329,5 +329,24 @@ TEST(ComputeArchiveInstanceSha256Test, HashesAndNamesTheFailedStep) {
                     StrEq("Cannot read study archive instance: " + (dir / "folder.dcm").string())));
 }
 
+// Many files hashed on several threads: each digest stays at its file's place, and a file that
+// cannot be hashed fails the whole call with its own error.
+TEST(ComputeArchiveInstanceSha256Test, HashesManyFilesInTheirOrder) {
+    test::TempDir dir;
+    std::vector<fs::path> files;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        files.push_back(dir / ("instance-" + std::to_string(i) + ".dcm"));
+        test::WriteFileText(files.back(), std::string(1000 + i, static_cast<char>('a' + i % 26)));
+        expected.push_back(ComputeArchiveInstanceSha256(files.back()));
+    }
+    EXPECT_EQ(ComputeArchiveInstanceSha256s(files), expected);
+    EXPECT_TRUE(ComputeArchiveInstanceSha256s({}).empty());
+    files[23] = dir / "missing.dcm";
+    EXPECT_THAT([&] { ComputeArchiveInstanceSha256s(files); },
+                ThrowsMessage<std::runtime_error>(StrEq(
+                    "Cannot open study archive instance for hashing: " + files[23].string())));
+}
+
 }  // namespace
 }  // namespace velk

@@ -7,7 +7,7 @@
 
 namespace velk {
 
-// How an image from the PACS is shown: a volume in MPR, anything else in the 2D review, a
+// How a loaded image is shown: a volume in MPR, anything else in the 2D review, a
 // panoramic radiograph there flipped and upright; with the header's note.
 struct DicomFallbackDisplay {
     bool volumetric = false;

@@ -51,6 +51,9 @@ std::filesystem::path WriteTemporaryDicomFile(const std::filesystem::path& stagi
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw std::runtime_error("Cannot create temporary DICOM file: " + path.string());
     const bool written = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data), size));
+    // The archive's commit flushes every file; starting their write-back now lets the disk
+    // work while the rest of the series arrives and decodes. Only a hint: a failure is no error.
+    if (written) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         throw std::runtime_error("Cannot write temporary DICOM file: " + path.string());

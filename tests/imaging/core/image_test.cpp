@@ -115,5 +115,27 @@ TEST(Image, FloatRangeSkipsNan) {
     EXPECT_EQ(image.scalarRange(), (std::pair{-2.25, 8.0}));
 }
 
+// Each integer type's range reaches the ends of the type, wherever in the buffer they lie.
+TEST(Image, IntegerRangeReachesTheEndsOfEachType) {
+    const ImageGeometry line({0, 0, 0}, Mat3::identity(), {1, 1, 1}, {5, 1, 1});
+    struct Case {
+        PixelType type;
+        Image::Buffer buffer;
+        std::pair<double, double> range;
+    };
+    const Case cases[] = {
+        {PixelType::Int16, BufferOf<std::int16_t>({7, -32768, 0, 32767, 7}), {-32768, 32767}},
+        {PixelType::UInt16, BufferOf<std::uint16_t>({65535, 3, 0, 9, 1}), {0, 65535}},
+        {PixelType::UInt8, BufferOf<std::uint8_t>({200, 255, 17, 17, 1}), {1, 255}},
+        {PixelType::Int32,
+         BufferOf<std::int32_t>({5, 5, -2147483647 - 1, 2147483647, 5}),
+         {-2147483648.0, 2147483647.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(pixelTypeName(c.type)));
+        EXPECT_EQ(Image(c.type, line, c.buffer).scalarRange(), c.range);
+    }
+}
+
 }  // namespace
 }  // namespace velk::img
