@@ -5,7 +5,10 @@
 
 #include "BenchWorld.h"
 #include "CacheOpenBench.h"
+#include "InteractionBench.h"
+#include "SlabChangeBench.h"
 #include "harness/Loopback.h"
+#include "workstation/MainWindow.h"
 
 namespace {
 
@@ -16,7 +19,9 @@ int Run() {
         return 0;
     }
     velk::bench::BenchWorld world;
-    velk::bench::RunCacheOpenBench(world);
+    const std::unique_ptr<velk::MainWindow> window = velk::bench::RunCacheOpenBench(world);
+    velk::bench::RunSlabChangeBench(world, *window);
+    velk::bench::RunInteractionBench(world, *window);
     return 0;
 }
 
