@@ -1,9 +1,12 @@
 #include "InteractionBench.h"
 
 #include <QElapsedTimer>
+#include <QPixmap>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -71,6 +74,20 @@ int ReslicesOf(const MprViews& views) {
     int count = 0;
     for (const MprView& view : views) count += view.picture->resliceCount();
     return count;
+}
+
+// PNGs of what our views and VTK's windows show, to look at: the same slices, the same tones.
+void SavePictures(const std::array<QPixmap, 3>& ours, VtkSliceViews& vtk) {
+    const std::filesystem::path folder =
+        std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
+        "test-artifacts" / "bench-workstation";
+    std::filesystem::create_directories(folder);
+    const char* names[] = {"axial", "coronal", "sagittal"};
+    for (int v = 0; v < 3; ++v) {
+        const std::string name = names[v];
+        ours[v].save(QString::fromStdString(folder / ("ours-" + name + ".png")));
+        vtk.picture(v).save(QString::fromStdString(folder / ("vtk-" + name + ".png")));
+    }
 }
 
 void PrintFigure(const char* name, const OurRepaints& ours, double referenceMs) {
@@ -154,6 +171,8 @@ void RunInteractionBench(BenchWorld& world, MainWindow& window) {
     const img::LevelWindow levelWindow = axialRenderer.imageNode()->get<img::LevelWindow>(
         img::kLevelWindowKey, img::LevelWindow::forImage(*image));
     const ViewShots start = ShotsOf(views);
+    const std::array<QPixmap, 3> startPictures = {views[0].frame->grab(), views[1].frame->grab(),
+                                                  views[2].frame->grab()};
     std::printf("mpr views: %.0fx%.0f, %.0fx%.0f, %.0fx%.0f device pixels\n",
                 start[0].camera.viewportWidth(), start[0].camera.viewportHeight(),
                 start[1].camera.viewportWidth(), start[1].camera.viewportHeight(),
@@ -177,6 +196,7 @@ void RunInteractionBench(BenchWorld& world, MainWindow& window) {
     world.application().removeEventFilter(&watch);
 
     std::optional<VtkSliceViews> vtk(std::in_place, *image, levelWindow, start);
+    SavePictures(startPictures, *vtk);
     const double crosshairReference =
         TimeVtkRepaints(*vtk, crosshair.shots, {1, 2}, {0, 1, 2}, kWarmUps);
     const double rotationReference =

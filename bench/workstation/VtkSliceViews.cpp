@@ -13,6 +13,7 @@
 #include <vtkRenderer.h>
 
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 #include "BenchMedian.h"
@@ -127,6 +128,19 @@ void VtkSliceViews::show(int view, const ViewShot& shot) {
 
 void VtkSliceViews::render(int view) {
     windows_.at(view).window->Render();
+}
+
+QImage VtkSliceViews::picture(int view) {
+    vtkRenderWindow* window = windows_.at(view).window;
+    const int* size = window->GetSize();
+    QImage picture(size[0], size[1], QImage::Format_RGBA8888);
+    unsigned char* pixels = window->GetRGBACharPixelData(0, 0, size[0] - 1, size[1] - 1, 1);
+    // VTK's rows run bottom-up.
+    for (int row = 0; row < size[1]; ++row)
+        std::memcpy(picture.scanLine(size[1] - 1 - row), pixels + std::size_t{4} * size[0] * row,
+                    std::size_t{4} * size[0]);
+    delete[] pixels;
+    return picture;
 }
 
 double TimeVtkRepaints(VtkSliceViews& vtk, const std::vector<ViewShots>& repetitions,

@@ -2,6 +2,7 @@
 
 #include <vtkNew.h>
 #include <vtkSmartPointer.h>
+#include <QImage>
 
 #include <array>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     void show(int view, const ViewShot& shot);
     // Draws the view into its window, to the end of the buffer swap.
     void render(int view);
+    // What the view's window shows now.
+    QImage picture(int view);
 
 private:
     struct Window {
