@@ -95,6 +95,8 @@ VtkSliceViews::VtkSliceViews(const img::Image& image, const img::LevelWindow& le
         w.window->SetSize(static_cast<int>(views[i].camera.viewportWidth()),
                           static_cast<int>(views[i].camera.viewportHeight()));
         w.window->SetWindowName("velk-bench-vtk-slice");
+        // Side by side, so that no window hides part of another.
+        w.window->SetPosition(static_cast<int>(i) * w.window->GetSize()[0], 0);
         show(static_cast<int>(i), views[i]);
         w.window->Render();
     }
@@ -134,7 +136,8 @@ QImage VtkSliceViews::picture(int view) {
     vtkRenderWindow* window = windows_.at(view).window;
     const int* size = window->GetSize();
     QImage picture(size[0], size[1], QImage::Format_RGBA8888);
-    unsigned char* pixels = window->GetRGBACharPixelData(0, 0, size[0] - 1, size[1] - 1, 1);
+    window->Render();
+    unsigned char* pixels = window->GetRGBACharPixelData(0, 0, size[0] - 1, size[1] - 1, 0);
     // VTK's rows run bottom-up.
     for (int row = 0; row < size[1]; ++row)
         std::memcpy(picture.scanLine(size[1] - 1 - row), pixels + std::size_t{4} * size[0] * row,
