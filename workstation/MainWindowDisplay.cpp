@@ -93,9 +93,9 @@ void MainWindow::toggleInvertTones() {
 }
 
 void MainWindow::applyThickSlab() {
+    // The views whose slab changed ask for their repaint; the others keep their pictures.
     ApplyThickSlabToViews(mpr_, viewing_.viewMode);
     refreshGuideOverlays();
-    rendering_->requestUpdateAll();
 }
 
 void MainWindow::updateThickSlabLabel() {

@@ -105,8 +105,6 @@ void MainWindow::wireGuideOverlay(MprPlane own) {
         AdjustSlabFromDrag(mpr_, DraggedPlaneOf(own, axis), distance,
                            &view.renderWindow()->renderer(), view.devicePixelRatioF());
         applyThickSlab();
-        refreshGuideOverlays();
-        rendering_->requestUpdateAll();
     };
     tool.wheelCallback = [this, own, &overlay](double notches, Qt::KeyboardModifiers modifiers) {
         setActivePlane(own);
@@ -117,7 +115,7 @@ void MainWindow::wireGuideOverlay(MprPlane own) {
 
 void MainWindow::showCrosshairMove() {
     refreshSliceIndicators();
-    rendering_->requestUpdateAll();
+    rendering_->requestUpdateSliceViews();
 }
 
 void MainWindow::refreshGuideOverlays() {

@@ -62,7 +62,8 @@ std::unique_ptr<QApplication> StartApplication() {
 }  // namespace
 
 BenchWorld::BenchWorld()
-    : display_(PrepareEnvironment(dir_.path()) / "xvfb"),
+    // Room for the 1600 x 1000 window of the interaction figures.
+    : display_(PrepareEnvironment(dir_.path()) / "xvfb", 1920, 1200),
       orthanc_(dir_ / "orthanc"),
       gateway_(StartGateway(dir_.path(), orthanc_)) {
     ::setenv("DISPLAY", display_.Name().c_str(), 1);

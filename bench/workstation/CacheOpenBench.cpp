@@ -50,7 +50,7 @@ double ReferenceLoadMs(const std::filesystem::path& studyDir) {
 
 }  // namespace
 
-void RunCacheOpenBench(BenchWorld& world) {
+std::unique_ptr<velk::MainWindow> RunCacheOpenBench(BenchWorld& world) {
     std::cout << "writing the 512 x 512 x 400 phantom volume cache\n" << std::flush;
     velk::phantom::CbctSpec spec;
     spec.dimensions = {512, 512, 400};
@@ -62,7 +62,9 @@ void RunCacheOpenBench(BenchWorld& world) {
     const double referenceMs = ReferenceLoadMs(studyDir);
 
     auto storage = std::make_shared<velk::img::DataStorage>();
-    velk::MainWindow window(storage, velk::ConfigDirectory(), world.signIn(), false);
+    auto owned =
+        std::make_unique<velk::MainWindow>(storage, velk::ConfigDirectory(), world.signIn(), false);
+    velk::MainWindow& window = *owned;
     window.resize(1440, 900);
     window.show();
     WaitMs(1500);
@@ -83,6 +85,7 @@ void RunCacheOpenBench(BenchWorld& world) {
     std::printf("RESULT workstation_cache_open_memory peak_rss_mib=%.1f goal=<=%.1f\n",
                 open.peakOverIdleMib, memoryGoal);
     std::fflush(stdout);
+    return owned;
 }
 
 }  // namespace velk::bench

@@ -5,8 +5,11 @@
 
 #include "BenchWorld.h"
 #include "CacheOpenBench.h"
+#include "InteractionBench.h"
 #include "OrthancOpenBench.h"
+#include "SlabChangeBench.h"
 #include "harness/Loopback.h"
+#include "workstation/MainWindow.h"
 
 namespace {
 
@@ -17,7 +20,13 @@ int Run() {
         return 0;
     }
     velk::bench::BenchWorld world;
-    velk::bench::RunCacheOpenBench(world);
+    {
+        // The MPR figures run in the window the cache open left, which goes before the
+        // Orthanc open measures its own.
+        const std::unique_ptr<velk::MainWindow> window = velk::bench::RunCacheOpenBench(world);
+        velk::bench::RunSlabChangeBench(world, *window);
+        velk::bench::RunInteractionBench(world, *window);
+    }
     velk::bench::RunOrthancOpenBench(world);
     return 0;
 }

@@ -36,6 +36,12 @@ void RenderingManager::requestUpdateAll() {
     }
 }
 
+void RenderingManager::requestUpdateSliceViews() {
+    for (SliceView* view : sliceViews()) {
+        view->requestUpdate();
+    }
+}
+
 void RenderingManager::initializeViews(const ImageGeometry& geometry, bool resetCamera) {
     for (SliceView* view : sliceViews()) {
         SliceNavigator& navigator = view->renderer().navigator();

@@ -28,6 +28,9 @@ public:
     void addRenderWindow(QWidget* window);
     void requestUpdate(QWidget* window);
     void requestUpdateAll();
+    // The 2D views only, for a change that only they draw (the MPR geometry: crosshair, planes,
+    // slab); the 3D view follows the changes it draws itself.
+    void requestUpdateSliceViews();
 
     // Gives every 2D view the geometry as input, rebuilds its slices (the middle one shown),
     // fits its camera when asked, and requests an update of all windows.

@@ -73,8 +73,10 @@ public:
     int resliceCount() const { return resliceCount_; }
     int recolourCount() const { return recolourCount_; }
 
-private:
+    // What the picture of the current state is resliced from.
     ResliceRequest request() const;
+
+private:
     // Samples and colours in one pass, dropping any kept values.
     void resliceFused(const ResliceRequest& request);
     void becameStale(Staleness staleness);

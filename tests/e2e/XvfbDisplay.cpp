@@ -7,9 +7,9 @@
 
 namespace velk::test {
 
-XvfbDisplay::XvfbDisplay(const std::filesystem::path& folder) {
+XvfbDisplay::XvfbDisplay(const std::filesystem::path& folder, int width, int height) {
     std::filesystem::create_directories(folder);
-    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -displayfd 1: the server writes the display number it chose into its log.
     process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen,

@@ -14,7 +14,9 @@ public:
     static constexpr int kWidth = 1440;
     static constexpr int kHeight = 900;
 
-    explicit XvfbDisplay(const std::filesystem::path& folder);
+    // The screen is width x height pixels, 24 bits deep.
+    explicit XvfbDisplay(const std::filesystem::path& folder, int width = kWidth,
+                         int height = kHeight);
 
     // ":<number>", for DISPLAY.
     const std::string& Name() const { return name_; }

@@ -175,5 +175,28 @@ TEST(SlabPixels, ASlabChangeInOneViewChangesNoOtherView) {
     SavePicture(scene.renderer(MprPlane::Coronal).picture(), "slab-coronal-13-slices.png");
 }
 
+// A slab change costs the reslice of the view whose slab changed, nothing more; applying the
+// same slab again reslices nothing.
+TEST(SlabPixels, ApplyingTheSlabReslicesOnlyTheViewsWhoseSlabChanged) {
+    SlabScene scene;
+    ApplyThickSlabToViews(scene.state, ViewMode::Mpr);
+    auto reslices = [&] {
+        std::array<int, 3> counts{};
+        for (const MprPlane plane : kMprPlanes) {
+            counts[MprPlaneIndex(plane)] = scene.renderer(plane).resliceCount();
+        }
+        return counts;
+    };
+    const std::array<int, 3> before = reslices();
+    scene.state.setSlabHalfSlices(MprPlane::Axial, 20);
+    ApplyThickSlabToViews(scene.state, ViewMode::Mpr);
+    EXPECT_EQ(reslices(), (std::array<int, 3>{before[0] + 1, before[1], before[2]}));
+    ApplyThickSlabToViews(scene.state, ViewMode::Mpr);
+    EXPECT_EQ(reslices(), (std::array<int, 3>{before[0] + 1, before[1], before[2]}));
+    scene.state.setSlabEnabled(false);
+    ApplyThickSlabToViews(scene.state, ViewMode::Mpr);
+    EXPECT_EQ(reslices(), (std::array<int, 3>{before[0] + 2, before[1] + 1, before[2] + 1}));
+}
+
 }  // namespace
 }  // namespace velk

@@ -32,6 +32,40 @@ TEST(ViewRendering, ManyRequestsCostOneReslicePerView) {
     EXPECT_EQ(f.view(2)->resliceCount(), before[2] + 1);
 }
 
+// Another render window beside the 2D views, such as the 3D view, that counts its paints.
+class CountingWindow : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+TEST(ViewRendering, ASliceViewUpdateLeavesTheOtherRenderWindowsAlone) {
+    ThreeViews f;
+    CountingWindow other;
+    other.resize(40, 40);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    f.rendering.addRenderWindow(&other);
+    ThreeViews::settle();
+    const int paints = other.paints;
+    std::array<int, 3> before;
+    for (int v = 0; v < 3; ++v) {
+        before[v] = f.view(v)->resliceCount();
+    }
+    f.rendering.requestUpdateSliceViews();
+    ThreeViews::settle();
+    EXPECT_EQ(other.paints, paints);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(f.view(v)->resliceCount(), before[v] + 1) << "view " << v;
+    }
+    f.rendering.requestUpdateAll();
+    ThreeViews::settle();
+    EXPECT_GT(other.paints, paints);
+}
+
 TEST(ViewRendering, InitializeViewsRebuildsSlicesAndFitsTheCameraWhenAsked) {
     ThreeViews f;
     const Vec2 fitted = f.view(0)->renderer().camera().centre();
