@@ -1,6 +1,7 @@
 #include "imaging/dicom/DicomFileLoad.h"
 
 #include "imaging/dicom/DicomReadError.h"
+#include "imaging/dicom/ReloadableInputFileStream.h"
 
 #include <dcmtk/dcmdata/dcfilefo.h>
 
@@ -11,7 +12,14 @@ namespace velk::img {
 void LoadDicomFile(DcmFileFormat& file, const std::string& path, std::uint32_t maxReadLength) {
     OFCondition status;
     try {
-        status = file.loadFile(path.c_str(), EXS_Unknown, EGL_noChange, maxReadLength);
+        ReloadableInputFileStream stream(path.c_str());
+        status = stream.status();
+        if (status.good()) status = file.clear();
+        if (status.good()) {
+            file.transferInit();
+            status = file.read(stream, EXS_Unknown, EGL_noChange, maxReadLength);
+            file.transferEnd();
+        }
     } catch (const std::exception&) {
         throw DicomReadError(path, "malformed data element");
     }
