@@ -17,6 +17,9 @@ public:
     OFCondition installCompressionFilter(E_StreamCompression filterType) override;
     DcmInputStreamFactory* newFactory() const override;
 
+    // Whether the dataset is read through a compression filter.
+    bool inflates() const { return compression_ != ESC_none; }
+
 private:
     OFFilename file_;
     E_StreamCompression compression_ = ESC_none;
