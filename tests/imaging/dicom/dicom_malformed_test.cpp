@@ -7,9 +7,14 @@
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 
 namespace velk::img {
 namespace {
@@ -241,11 +246,44 @@ TEST(DicomMalformed, FuzzedFilesAreRefused) {
         {"j2k-fuzzed-crash.dcm", "unreadable JPEG 2000 codestream header"},
         {"j2k-decode-failure-leak.dcm", "JPEG 2000 decoding failed"},
         {"dicom-directory-record-type-out-of-range.dcm", "malformed data element"},
+        {"dicom-element-length-past-end.dcm", "I/O suspension or premature end of stream"},
     };
     for (const auto& [file, cause] : cases) {
         SCOPED_TRACE(file);
         ExpectRefused(kFuzzRegressions / file, cause);
     }
+}
+
+// Caps this process's address space at what it maps now plus headroom.
+void CapAddressSpace(rlim_t headroom) {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlim_t cap = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit limit{cap, cap};
+    if (!statm || setrlimit(RLIMIT_AS, &limit) != 0) {
+        std::cerr << "cannot cap the address space\n";
+        std::_Exit(2);
+    }
+}
+
+// A deflated dataset of a few kilobytes declaring an element of about 2.4 GB: the scan must refuse
+// it without reserving that length. The child that reads it can map 1 GiB more than it holds.
+TEST(DicomMalformedDeathTest, ElementLongerThanTheFileIsRefusedWithoutABufferOfItsLength) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path file = kFuzzRegressions / "dicom-element-length-past-end.dcm";
+    EXPECT_EXIT(
+        {
+            CapAddressSpace(rlim_t{1} << 30);
+            try {
+                DicomSeriesReader({file.string()}).analyzeInputFiles();
+            } catch (const DicomReadError& error) {
+                std::cerr << error.what() << std::endl;
+                std::_Exit(0);
+            }
+            std::_Exit(1);
+        },
+        testing::ExitedWithCode(0), ": I/O suspension or premature end of stream\n");
 }
 
 TEST(DicomMalformed, OneBadFileFailsTheLoadAndLeavesNoImage) {
