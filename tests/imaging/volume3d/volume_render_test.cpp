@@ -149,6 +149,12 @@ double phantomAgreement(const SliceRenderer& view) {
     return checked > 0 ? static_cast<double>(agreeing) / checked : 0.0;
 }
 
+// The 3D view's picture once its drawing thread has caught up with the scene.
+QImage drawn(VolumeView3D& view) {
+    EXPECT_TRUE(view.waitUntilDrawn());
+    return view.picture();
+}
+
 void dragLeft(QWidget& widget, const QPointF& from, const QPointF& to) {
     const auto send = [&widget](QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton, buttons,
@@ -314,12 +320,12 @@ TEST_F(VolumeRenderTest, CbctInFourViews) {
     }
 
     // The 3D view, composite then maximum intensity.
-    const QImage composite = layout.volume().grabFramebuffer();
+    const QImage composite = drawn(layout.volume());
     ASSERT_TRUE(layout.volume().isRenderingAvailable());
     save(composite, "cbct_3d_composite");
     save(layout.grab(), "cbct_layout");
     node->setProperty("volumerendering.blendmode", 1);
-    const QImage mip = layout.volume().grabFramebuffer();
+    const QImage mip = drawn(layout.volume());
     save(mip, "cbct_3d_mip");
     EXPECT_GT(foregroundFraction(composite), 0.05);
     EXPECT_GT(foregroundFraction(mip), 0.05);
@@ -336,7 +342,7 @@ TEST_F(VolumeRenderTest, CbctInFourViews) {
     EXPECT_NEAR(norm(after - Vec3{camera->GetFocalPoint()[0], camera->GetFocalPoint()[1],
                                   camera->GetFocalPoint()[2]}),
                 camera->GetDistance(), 1e-6);
-    EXPECT_GT(meanDifference(layout.volume().grabFramebuffer(), mip), 1.0);
+    EXPECT_GT(meanDifference(drawn(layout.volume()), mip), 1.0);
 }
 
 TEST_F(VolumeRenderTest, PanoramicInFourViews) {
@@ -364,7 +370,7 @@ TEST_F(VolumeRenderTest, PanoramicInFourViews) {
 
     // A single radiograph has no volume to render: the 3D view is background only.
     EXPECT_FALSE(node->get<bool>("volumerendering", true));
-    const QImage volume = layout.volume().grabFramebuffer();
+    const QImage volume = drawn(layout.volume());
     ASSERT_TRUE(layout.volume().isRenderingAvailable());
     save(volume, "panoramic_3d");
     save(layout.grab(), "panoramic_layout");
@@ -386,13 +392,13 @@ TEST_F(VolumeRenderTest, DrawsAgainAfterMovingToAnotherWindow) {
     first.show();
     QApplication::processEvents();
     volume->renderer()->ResetCamera();
-    ASSERT_GT(foregroundFraction(volume->grabFramebuffer()), 0.05);
+    ASSERT_GT(foregroundFraction(drawn(*volume)), 0.05);
 
     volume->setParent(&second);
     volume->show();
     second.show();
     QApplication::processEvents();
-    const QImage moved = volume->grabFramebuffer();
+    const QImage moved = drawn(*volume);
     save(moved, "cbct_3d_moved");
     EXPECT_TRUE(volume->isRenderingAvailable());
     EXPECT_GT(foregroundFraction(moved), 0.05);
