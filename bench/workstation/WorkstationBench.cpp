@@ -5,6 +5,7 @@
 
 #include "BenchWorld.h"
 #include "CacheOpenBench.h"
+#include "VolumeFrameBench.h"
 #include "harness/Loopback.h"
 
 namespace {
@@ -17,6 +18,7 @@ int Run() {
     }
     velk::bench::BenchWorld world;
     velk::bench::RunCacheOpenBench(world);
+    velk::bench::RunVolumeFrameBench(world);
     return 0;
 }
 

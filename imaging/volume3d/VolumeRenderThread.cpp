@@ -58,7 +58,7 @@ void VolumeRenderThread::run() {
             request = std::move(*pending_);
             pending_.reset();
         }
-        VolumeFrame frame{request.serial, request.desiredUpdateRate, renderer.render(request)};
+        VolumeFrame frame{request.serial, renderer.render(request)};
         // Queued to this object, so a frame still on its way when the thread stops is dropped
         // with it.
         QMetaObject::invokeMethod(

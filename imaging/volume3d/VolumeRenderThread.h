@@ -21,7 +21,6 @@ namespace velk::img {
 // A frame drawn for a request.
 struct VolumeFrame {
     std::uint64_t serial = 0;
-    double desiredUpdateRate = 0.0;
     QImage picture;
 };
 

@@ -136,7 +136,6 @@ void VolumeView3D::showFrame(VolumeFrame frame) {
         return;
     }
     shownSerial_ = frame.serial;
-    shownAtRest_ = isAtRest(frame.desiredUpdateRate);
     picture_ = std::move(frame.picture);
     picture_.setDevicePixelRatio(devicePixelRatioF());
     update();
@@ -150,7 +149,7 @@ bool VolumeView3D::waitUntilDrawn(int timeoutMs) {
         if (!thread_ || thread_->hasFailed()) {
             return false;
         }
-        if (shownSerial_ == requestedSerial_ && shownAtRest_ && requestedSerial_ != 0) {
+        if (requestedSerial_ != 0 && shownSerial_ == requestedSerial_) {
             return true;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -37,8 +37,9 @@ public:
     // Whether VTK draws for this view: once its drawing thread has a GL context, which needs
     // an X display.
     bool isRenderingAvailable() const;
-    // Runs the event loop until the picture shows the current scene at rest quality; false
-    // when that did not happen within timeoutMs or the view cannot draw.
+    // Runs the event loop until the picture shows the current scene: coarse while the camera
+    // turns, full quality at rest. False when that did not happen within timeoutMs or the
+    // view cannot draw.
     bool waitUntilDrawn(int timeoutMs = 60000);
     // The last frame shown, in device pixels; null before the first.
     const QImage& picture() const { return picture_; }
@@ -78,7 +79,6 @@ private:
     double requestedRate_ = 0.0;
     std::uint64_t requestedSerial_ = 0;
     std::uint64_t shownSerial_ = 0;
-    bool shownAtRest_ = false;
 };
 
 }  // namespace velk::img
