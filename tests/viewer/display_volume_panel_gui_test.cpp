@@ -29,12 +29,13 @@ VolumePanelStudy Study(const QString& modality) {
     return {"Doe^Jane", "1.2.3", "CBCT 0.2 mm", "1.2.3.4", modality};
 }
 
-// Offscreen there is no OpenGL: the panel is built without its view.
+// Offscreen there is no OpenGL: the panel is built without its view, and its status line
+// does not claim a GPU it has not got.
 TEST(VolumePanel, StartsWithoutAStudy) {
     VolumePanel panel(false);
     EXPECT_EQ(panel.view(), nullptr);
     EXPECT_EQ(panel.headerLabel()->text(), "No study loaded");
-    EXPECT_EQ(panel.infoLabel()->text(), "GPU volume rendering ready");
+    EXPECT_EQ(panel.infoLabel()->text(), "3D rendering unavailable without OpenGL");
     EXPECT_FALSE(panel.renderingSwitch()->isEnabled());
     EXPECT_FALSE(panel.renderingSwitch()->isChecked());
     EXPECT_EQ(panel.renderingSwitch()->toolTip(), "Enable or disable GPU volume rendering");
@@ -108,6 +109,7 @@ TEST(VolumePanel, BlendPresetAndSwitchWriteTheNode) {
     EXPECT_EQ(node->get<bool>("volumerendering"), true);
     panel.reset();
     EXPECT_EQ(panel.headerLabel()->text(), "No study loaded");
+    EXPECT_EQ(panel.infoLabel()->text(), "3D rendering unavailable without OpenGL");
     EXPECT_FALSE(panel.presetCombo()->isEnabled());
 }
 

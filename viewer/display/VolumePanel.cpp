@@ -143,7 +143,8 @@ void VolumePanel::reset() {
     setControlsEnabled(false);
     header_->setText(QStringLiteral("No study loaded"));
     header_->setToolTip(QString());
-    info_->setText(QString::fromUtf8(kReadyText));
+    // Without a view nothing is ready: the line says so instead.
+    info_->setText(QString::fromUtf8(view_ != nullptr ? kReadyText : kNoOpenGlText));
 }
 
 void VolumePanel::showImage(const img::DataNodePtr& node, const VolumePanelStudy& study) {

@@ -40,6 +40,9 @@ void ResetVolumeCamera(vtkRenderer* renderer);
 class VolumePanel : public QWidget {
     Q_OBJECT
 public:
+    // The status line before any study where the panel has no view.
+    static constexpr const char* kNoOpenGlText = "3D rendering unavailable without OpenGL";
+
     explicit VolumePanel(bool openGlAvailable, QWidget* parent = nullptr);
 
     // Configures the panel and the node for a newly shown image; nothing without one.
