@@ -7,10 +7,12 @@
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkImageData.h>
 #include <vtkOpenGLState.h>
+#include <vtkPiecewiseFunction.h>
 #include <vtkRenderer.h>
 #include <vtkSmartVolumeMapper.h>
 #include <vtkVolume.h>
 #include <vtkVolumeMapper.h>
+#include <vtkVolumeProperty.h>
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -31,6 +33,22 @@ bool isSoftwareRenderer(QOpenGLContext& context) {
     const QString renderer = QString::fromLatin1(name != nullptr ? name : "").toLower();
     for (const char* software : {"llvmpipe", "softpipe", "swrast", "software"}) {
         if (renderer.contains(QLatin1String(software))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether some gradient is less than fully opaque.
+bool hasGradientOpacity(vtkVolumeProperty& property) {
+    vtkPiecewiseFunction* gradient = property.GetStoredGradientOpacity(0);
+    if (gradient == nullptr || gradient->GetSize() == 0) {
+        return false;
+    }
+    double point[4];
+    for (int i = 0; i < gradient->GetSize(); ++i) {
+        gradient->GetNodeValue(i, point);
+        if (point[1] < 1.0) {
             return true;
         }
     }
@@ -125,9 +143,24 @@ void VolumeFrameRenderer::chooseMapper() {
     }
     auto smart = vtkSmartPointer<vtkSmartVolumeMapper>::New();
     if (isSoftwareRenderer(*context_)) {
-        smart->SetRequestedRenderModeToRayCast();
+        cpuFallback_ = smart;
     }
     mapper_ = smart;
+}
+
+void VolumeFrameRenderer::chooseRenderMode(const VolumeFrameRequest& request) {
+    if (!cpuFallback_) {
+        return;
+    }
+    // VTK's CPU ray cast cannot average, and its gradient opacity leaves the edge presets
+    // empty: those frames take the slower GPU ray cast.
+    const bool cpuDrawsIt = request.blendMode != vtkVolumeMapper::AVERAGE_INTENSITY_BLEND &&
+                            !hasGradientOpacity(*request.property);
+    if (cpuDrawsIt) {
+        cpuFallback_->SetRequestedRenderModeToRayCast();
+    } else {
+        cpuFallback_->SetRequestedRenderModeToGPU();
+    }
 }
 
 void VolumeFrameRenderer::makeCurrent() {
@@ -148,6 +181,7 @@ void VolumeFrameRenderer::apply(const VolumeFrameRequest& request) {
     }
     volume_->SetVisibility(request.volumeVisible && imageData_ != nullptr);
     mapper_->SetBlendMode(request.blendMode);
+    chooseRenderMode(request);
     volume_->SetProperty(request.property);
     volume_->SetUserMatrix(request.placement);
     renderer_->SetActiveCamera(request.camera);

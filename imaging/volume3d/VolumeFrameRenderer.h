@@ -16,6 +16,7 @@ class QOpenGLFramebufferObject;
 class vtkGenericOpenGLRenderWindow;
 class vtkImageData;
 class vtkRenderer;
+class vtkSmartVolumeMapper;
 class vtkVolume;
 
 namespace velk::img {
@@ -44,6 +45,7 @@ private:
     void makeCurrent();
     void apply(const VolumeFrameRequest& request);
     void chooseMapper();
+    void chooseRenderMode(const VolumeFrameRequest& request);
 
     QOffscreenSurface& surface_;
     std::unique_ptr<QOpenGLContext> context_;
@@ -52,6 +54,8 @@ private:
     vtkSmartPointer<vtkRenderer> renderer_;
     vtkSmartPointer<vtkVolume> volume_;
     vtkSmartPointer<vtkVolumeMapper> mapper_;
+    // On software GL: the mapper, told per frame whether VTK's CPU ray cast draws it.
+    vtkSmartPointer<vtkSmartVolumeMapper> cpuFallback_;
     vtkSmartPointer<vtkImageData> imageData_;
     ImagePtr image_;
 };

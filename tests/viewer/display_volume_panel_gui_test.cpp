@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace velk {
 namespace {
@@ -130,6 +131,30 @@ TEST(VolumeCamera, ResetTurnsTwentyFiveDegreesAzimuthAndFifteenElevation) {
     EXPECT_NEAR(dy / length, std::sin(el), 1e-9);
     EXPECT_NEAR(dz / length, std::cos(az) * std::cos(el), 1e-9);
     ResetVolumeCamera(nullptr);
+}
+
+// A reset is the same camera however the camera was turned before: pressing it twice does not
+// turn the view further.
+TEST(VolumeCamera, ResetGivesTheSameCameraWhereverItWas) {
+    vtkNew<vtkRenderer> renderer;
+    ResetVolumeCamera(renderer);
+    vtkCamera* camera = renderer->GetActiveCamera();
+    double position[3], up[3];
+    camera->GetPosition(position);
+    camera->GetViewUp(up);
+    for (const auto& [azimuth, elevation, roll] :
+         {std::tuple{70.0, -30.0, 0.0}, std::tuple{-140.0, 80.0, 45.0},
+          std::tuple{0.0, 0.0, 0.0}}) {
+        camera->Azimuth(azimuth);
+        camera->Elevation(elevation);
+        camera->Roll(roll);
+        camera->OrthogonalizeViewUp();
+        ResetVolumeCamera(renderer);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(camera->GetPosition()[axis], position[axis], 1e-9) << azimuth;
+            EXPECT_NEAR(camera->GetViewUp()[axis], up[axis], 1e-9) << azimuth;
+        }
+    }
 }
 
 }  // namespace

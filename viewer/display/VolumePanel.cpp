@@ -62,6 +62,13 @@ void ResetVolumeCamera(vtkRenderer* renderer) {
     if (renderer == nullptr) {
         return;
     }
+    // ResetCamera keeps the direction the camera looks in: from where a drag left it, every
+    // reset would turn another 25 and 15 degrees. It starts from VTK's default direction.
+    if (vtkCamera* camera = renderer->GetActiveCamera()) {
+        camera->SetFocalPoint(0.0, 0.0, 0.0);
+        camera->SetPosition(0.0, 0.0, 1.0);
+        camera->SetViewUp(0.0, 1.0, 0.0);
+    }
     renderer->ResetCamera();
     if (vtkCamera* camera = renderer->GetActiveCamera()) {
         camera->Azimuth(25.0);

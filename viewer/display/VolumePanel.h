@@ -30,7 +30,7 @@ struct VolumePanelStudy {
 int TransferFunctionPresetForModality(const QString& modality);
 // "%1  |  Study: %2  |  Series: %3" with the fallbacks of missing texts.
 QString VolumePanelHeaderText(const VolumePanelStudy& study);
-// Turns the VTK camera to the panel's default view of the volume.
+// Turns the VTK camera to the panel's default view of the volume, wherever it was.
 void ResetVolumeCamera(vtkRenderer* renderer);
 
 // The 3D panel beside the MPR views: header, "3D" switch, transfer-function preset, blend

@@ -7,6 +7,7 @@
 #include "tools/phantom/CbctAnatomy.h"
 #include "tools/phantom/CbctStudyWriter.h"
 #include "tools/phantom/RadiographWriter.h"
+#include "volume_pictures.h"
 
 #include <gtest/gtest.h>
 #include <vtkCamera.h>
@@ -85,37 +86,6 @@ double meanGrey(const QImage& picture) {
         }
     }
     return count > 0 ? sum / count : 0.0;
-}
-
-double meanDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
-        }
-    }
-    return sum / (3.0 * a.width() * a.height());
-}
-
-// Pixels whose colour differs from the first pixel of their row by more than a little: the
-// gradient background is uniform along each row.
-double foregroundFraction(const QImage& picture) {
-    long count = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        const QRgb background = picture.pixel(0, y);
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
-                    std::abs(qBlue(p) - qBlue(background)) >
-                12) {
-                ++count;
-            }
-        }
-    }
-    return static_cast<double>(count) / (picture.width() * picture.height());
 }
 
 // The share of points of the picture, away from tissue borders, whose grey is the phantom's
