@@ -144,6 +144,8 @@ private:
     void applyInteractionScheme();
     void updateVolumePanel(const img::ImagePtr& image);
     void reset3DCamera();
+    // The maximise button of the 3D panel: the 3D view alone in the grid, or back.
+    void toggleFocused3DView();
     void refreshSliceIndicators();
     void updateViewportCursors();
     void applyThickSlab();

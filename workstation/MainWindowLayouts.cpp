@@ -48,6 +48,21 @@ void MainWindow::toggleMaximisedViewport(MprPlane plane) {
                                           .arg(QString::fromUtf8(MprViewPropertiesOf(plane).name)));
 }
 
+void MainWindow::toggleFocused3DView() {
+    if (viewing_.viewMode != ViewMode::Mpr) return;
+    const QToolButton* maximise = viewports_->volumePanel().maximiseButton();
+    viewing_.focused3DView = maximise != nullptr && maximise->isChecked();
+    if (viewing_.focused3DView) {
+        applyViewportLayout(ViewportLayout::Single, ViewportSlot::Volume3D);
+    } else {
+        applyViewportLayout(viewing_.layout.lastMultiViewLayout,
+                            ViewportSlotOf(mpr_.activePlane()));
+    }
+    statusLabel_->setText(viewing_.focused3DView ? QStringLiteral("Focused 3D view")
+                                                 : QStringLiteral("Restored MPR + 3D layout"));
+    QTimer::singleShot(0, this, &MainWindow::reset3DCamera);
+}
+
 void MainWindow::syncLayoutButtons() {
     if (toolRail_ == nullptr) return;
     const std::array<QToolButton*, 4>& buttons = toolRail_->controls().layouts;

@@ -123,6 +123,8 @@ void MainWindow::buildViewports() {
     cameras_.setViews(viewports_->view(MprPlane::Axial).renderWindow(),
                       viewports_->view(MprPlane::Coronal).renderWindow(),
                       viewports_->view(MprPlane::Sagittal).renderWindow());
+    connect(viewports_->volumePanel().maximiseButton(), &QToolButton::clicked, this,
+            &MainWindow::toggleFocused3DView);
     applyInteractionScheme();
     buildGuideOverlays();
     refreshGuideOverlays();
