@@ -199,5 +199,22 @@ TEST(VolumePanelRender, TheResetButtonBringsBackTheDefaultCamera) {
     EXPECT_LT(img::meanDifference(initial, reset), 0.2);
 }
 
+// Focusing the 3D view gives it the whole grid: it draws at its new size, and the camera
+// reset that follows shows the volume as large in its frame as before.
+TEST(VolumePanelRender, TheViewDrawsAtTheSizeTheFocusedLayoutGivesIt) {
+    PanelWithStudy study;
+    const QImage small = study.drawn();
+    study.view().setFixedSize(2 * kViewSize, 2 * kViewSize);
+    study.panel().resetButton()->click();
+    const QImage large = study.drawn();
+    Save(large, "focused");
+    EXPECT_EQ(large.size(), small.size() * 2);
+    EXPECT_NEAR(img::foregroundFraction(large), img::foregroundFraction(small), 0.03);
+    EXPECT_LT(
+        img::meanDifference(
+            large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), small),
+        6.0);
+}
+
 }  // namespace
 }  // namespace velk
