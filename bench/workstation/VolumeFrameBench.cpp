@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EventLoopWait.h"
+#include "GuiStallMeter.h"
 #include "imaging/core/DataNode.h"
 #include "imaging/volume3d/VolumeFrameRenderer.h"
 #include "imaging/volume3d/VolumeFrameRequest.h"
@@ -170,7 +171,10 @@ void RunVolumeFrameBench(BenchWorld& world) {
         throw std::runtime_error("the 3D view draws nothing");
 
     const double oursRest = OursRestMs(view);
+    GuiStallMeter stall;
+    stall.start();
     const double oursTurning = OursTurningMs(view);
+    stall.stop();
     Reference reference(node, view.renderer());
     const double referenceTurning = reference.frameMs(kTurningRate);
     const double referenceRest = reference.frameMs(kRestRate);
@@ -178,6 +182,8 @@ void RunVolumeFrameBench(BenchWorld& world) {
     std::printf(
         "RESULT volume3d_frame_turning ours=%.1fms reference=%.1fms ratio=%.3f goal=<=100ms\n",
         oursTurning, referenceTurning, oursTurning / referenceTurning);
+    std::printf("RESULT volume3d_turning_gui_stall ours=%.1fms goal=<=50ms\n",
+                stall.longestGapMs());
     std::printf("RESULT volume3d_frame_rest ours=%.1fms reference=%.1fms ratio=%.3f goal=<=1.1\n",
                 oursRest, referenceRest, oursRest / referenceRest);
     std::fflush(stdout);
