@@ -136,9 +136,22 @@ void DragLeft(QWidget& widget, const QPointF& from, const QPointF& to) {
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
-TEST(VolumePanelRender, WithAViewTheGpuIsReady) {
-    VolumePanel panel(true);
-    ASSERT_NE(panel.view(), nullptr);
+// With a view the status line follows the controls.
+TEST(VolumePanelRender, TheStatusLineFollowsTheControls) {
+    PanelWithStudy study;
+    VolumePanel& panel = study.panel();
+    EXPECT_EQ(panel.infoLabel()->text(),
+              "GPU composite rendering  |  Drag to rotate  |  Wheel to zoom");
+    panel.blendCombo()->setCurrentIndex(panel.blendCombo()->findText("MinIP"));
+    EXPECT_EQ(panel.infoLabel()->text(), "Blend: MinIP  |  GPU rendering");
+    panel.presetCombo()->setCurrentIndex(panel.presetCombo()->findText("CT Bone"));
+    EXPECT_EQ(panel.infoLabel()->text(), "Preset: CT Bone  |  GPU rendering");
+    panel.renderingSwitch()->click();
+    EXPECT_EQ(panel.infoLabel()->text(), "3D volume rendering paused");
+    panel.renderingSwitch()->click();
+    EXPECT_EQ(panel.infoLabel()->text(),
+              "GPU volume rendering enabled  |  Drag to rotate  |  Wheel to zoom");
+    panel.reset();
     EXPECT_EQ(panel.infoLabel()->text(), "GPU volume rendering ready");
 }
 

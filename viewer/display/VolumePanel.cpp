@@ -150,8 +150,7 @@ void VolumePanel::reset() {
     setControlsEnabled(false);
     header_->setText(QStringLiteral("No study loaded"));
     header_->setToolTip(QString());
-    // Without a view nothing is ready: the line says so instead.
-    info_->setText(QString::fromUtf8(view_ != nullptr ? kReadyText : kNoOpenGlText));
+    showRenderingStatus(QString::fromUtf8(kReadyText));
 }
 
 void VolumePanel::showImage(const img::DataNodePtr& node, const VolumePanelStudy& study) {
@@ -180,9 +179,12 @@ void VolumePanel::showImage(const img::DataNodePtr& node, const VolumePanelStudy
     const QString header = VolumePanelHeaderText(study);
     header_->setText(header);
     header_->setToolTip(header);
-    info_->setText(
-        volumetric ? QStringLiteral("GPU composite rendering  |  Drag to rotate  |  Wheel to zoom")
-                   : QStringLiteral("3D rendering unavailable for non-volumetric data"));
+    if (volumetric) {
+        showRenderingStatus(
+            QStringLiteral("GPU composite rendering  |  Drag to rotate  |  Wheel to zoom"));
+    } else {
+        info_->setText(QStringLiteral("3D rendering unavailable for non-volumetric data"));
+    }
     if (view_ != nullptr) {
         view_->setDataNode(node);
     }
@@ -195,9 +197,12 @@ void VolumePanel::applyRenderingSwitch() {
     }
     const bool on = switch_->isChecked();
     node_->setProperty("volumerendering", on);
-    info_->setText(
-        on ? QStringLiteral("GPU volume rendering enabled  |  Drag to rotate  |  Wheel to zoom")
-           : QStringLiteral("3D volume rendering paused"));
+    if (on) {
+        showRenderingStatus(
+            QStringLiteral("GPU volume rendering enabled  |  Drag to rotate  |  Wheel to zoom"));
+    } else {
+        info_->setText(QStringLiteral("3D volume rendering paused"));
+    }
     requestRender();
     emit renderingSwitched(on);
 }
@@ -210,7 +215,8 @@ void VolumePanel::onPresetChanged(int index) {
     node_->setProperty("TransferFunction",
                        std::make_shared<const img::TransferFunction>(
                            img::transferFunctionPreset(mode, node_->image()->scalarRange())));
-    info_->setText(QStringLiteral("Preset: %1  |  GPU rendering").arg(preset_->itemText(index)));
+    showRenderingStatus(
+        QStringLiteral("Preset: %1  |  GPU rendering").arg(preset_->itemText(index)));
     requestRender();
 }
 
@@ -219,7 +225,7 @@ void VolumePanel::onBlendModeChanged(int index) {
         return;
     }
     node_->setProperty("volumerendering.blendmode", blend_->itemData(index).toInt());
-    info_->setText(QStringLiteral("Blend: %1  |  GPU rendering").arg(blend_->itemText(index)));
+    showRenderingStatus(QStringLiteral("Blend: %1  |  GPU rendering").arg(blend_->itemText(index)));
     requestRender();
 }
 
@@ -228,6 +234,11 @@ void VolumePanel::setControlsEnabled(bool enabled) {
          std::initializer_list<QWidget*>{switch_, preset_, blend_, maximise_, resetCamera_}) {
         control->setEnabled(enabled);
     }
+}
+
+void VolumePanel::showRenderingStatus(const QString& text) {
+    // Without a view nothing renders: the line says so instead.
+    info_->setText(view_ != nullptr ? text : QString::fromUtf8(kNoOpenGlText));
 }
 
 void VolumePanel::requestRender() {

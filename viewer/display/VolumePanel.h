@@ -40,7 +40,7 @@ void ResetVolumeCamera(vtkRenderer* renderer);
 class VolumePanel : public QWidget {
     Q_OBJECT
 public:
-    // The status line before any study where the panel has no view.
+    // The status line, where the panel has no view, instead of any that speaks of rendering.
     static constexpr const char* kNoOpenGlText = "3D rendering unavailable without OpenGL";
 
     explicit VolumePanel(bool openGlAvailable, QWidget* parent = nullptr);
@@ -69,6 +69,8 @@ private:
     void onPresetChanged(int index);
     void onBlendModeChanged(int index);
     void setControlsEnabled(bool enabled);
+    // text on the status line, or kNoOpenGlText without a view.
+    void showRenderingStatus(const QString& text);
     void requestRender();
 
     QLabel* header_ = nullptr;
