@@ -81,7 +81,12 @@ void VolumeView3D::createInteractor() {
 }
 
 void VolumeView3D::setDataNode(DataNodePtr node) {
+    const bool cleared = node == nullptr;
     scene_->setDataNode(std::move(node));
+    // The drawing thread lets go of the old volume now, not on a paint a hidden view waits for.
+    if (cleared) {
+        requestFrameIfChanged();
+    }
 }
 
 const DataNodePtr& VolumeView3D::dataNode() const {

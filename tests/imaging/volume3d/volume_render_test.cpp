@@ -14,6 +14,7 @@
 #include <vtkRenderer.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QWidget>
@@ -372,6 +373,31 @@ TEST_F(VolumeRenderTest, DrawsAgainAfterMovingToAnotherWindow) {
     save(moved, "cbct_3d_moved");
     EXPECT_TRUE(volume->isRenderingAvailable());
     EXPECT_GT(foregroundFraction(moved), 0.05);
+}
+
+// The drawing thread holds the volume only while the view shows it: cleared, even while the
+// view is hidden, the image goes with its last other holder.
+TEST_F(VolumeRenderTest, LetsGoOfTheVolumeWhenCleared) {
+    const phantom::WrittenStudy study = phantom::WriteCbctStudy(dir_.path(), phantom::CbctSpec{});
+    ImagePtr image = readSeries(study.series.at(0).files);
+    ASSERT_TRUE(image);
+    const std::weak_ptr<const Image> watched = image;
+    DataNodePtr node =
+        panelNode(std::move(image), static_cast<int>(TransferFunctionMode::CtDefault));
+    VolumeView3D volume;
+    volume.setFixedSize(kViewSize, kViewSize);
+    volume.setDataNode(node);
+    volume.show();
+    volume.renderer()->ResetCamera();
+    ASSERT_GT(foregroundFraction(drawn(volume)), 0.05);
+
+    volume.hide();
+    volume.setDataNode(nullptr);
+    node.reset();
+    QElapsedTimer clock;
+    clock.start();
+    while (!watched.expired() && clock.elapsed() < 10000) QApplication::processEvents();
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace
