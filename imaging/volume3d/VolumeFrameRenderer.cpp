@@ -26,8 +26,8 @@ namespace velk::img {
 
 namespace {
 
-// llvmpipe and its kin: the GPU ray cast there is a shader run on the CPU, slower than VTK's
-// own CPU ray cast and with a second copy of the volume as its texture.
+// llvmpipe and its kin: the GPU ray cast there is a shader run on the CPU, two to three times
+// slower than VTK's own CPU ray cast.
 bool isSoftwareRenderer(QOpenGLContext& context) {
     const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
     const QString renderer = QString::fromLatin1(name != nullptr ? name : "").toLower();

@@ -26,7 +26,8 @@ namespace velk::img {
 // from each request. Create, use and destroy it on one thread; it may be a worker's.
 class VolumeFrameRenderer {
 public:
-    // Without a mapper it picks VTK's CPU ray cast on software GL, the GPU ray cast otherwise.
+    // Without a mapper it takes VTK's smart mapper: the GPU ray cast, but on software GL the
+    // CPU ray cast for every frame that one can draw.
     explicit VolumeFrameRenderer(QOffscreenSurface& surface,
                                  vtkSmartPointer<vtkVolumeMapper> mapper = nullptr);
     ~VolumeFrameRenderer();

@@ -7,6 +7,8 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
+#include <exception>
+
 namespace velk::img {
 
 bool VolumeRenderThread::isSupported() {
@@ -41,6 +43,16 @@ void VolumeRenderThread::request(VolumeFrameRequest request) {
 }
 
 void VolumeRenderThread::run() {
+    // An exception leaving a thread ends the process: a volume too large to draw ends the
+    // drawing instead, and the view stays without a picture.
+    try {
+        drawUntilStopped();
+    } catch (const std::exception&) {
+        state_ = State::Failed;
+    }
+}
+
+void VolumeRenderThread::drawUntilStopped() {
     VolumeFrameRenderer renderer(*surface_);
     if (!surface_->isValid() || !renderer.initialize()) {
         state_ = State::Failed;

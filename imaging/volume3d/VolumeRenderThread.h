@@ -45,6 +45,7 @@ public:
 private:
     enum class State { Starting, Rendering, Failed };
     void run();
+    void drawUntilStopped();
 
     std::function<void(VolumeFrame)> delivered_;
     std::unique_ptr<QOffscreenSurface> surface_;
