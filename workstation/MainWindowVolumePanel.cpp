@@ -13,7 +13,6 @@ void MainWindow::connectVolumePanel() {
     VolumePanel& panel = viewports_->volumePanel();
     connect(&panel, &VolumePanel::renderingSwitched, this, &MainWindow::onVolumeRenderingSwitched);
     connect(panel.maximiseButton(), &QToolButton::clicked, this, &MainWindow::toggleFocused3DView);
-    connect(panel.resetButton(), &QToolButton::clicked, this, &MainWindow::reset3DCamera);
 }
 
 void MainWindow::onVolumeRenderingSwitched(bool on) {

@@ -1,7 +1,7 @@
 // The 3D view on the phantom CBCT (256x256x200 int16) in a 512x512 widget under a private
 // Xvfb: the first frame (context, volume upload, shaders) and the steady frame while the
-// camera turns. Each frame is read back with grabFramebuffer, so both include the read-back.
-// No reference tool draws the same panel, so the figures are for information.
+// camera turns. Each frame is drawn on the view's thread and read back, so both include the
+// read-back. No reference tool draws the same panel, so the figures are for information.
 #include "ImagingBench.h"
 
 #include "imaging/core/Image.h"
@@ -77,9 +77,9 @@ int RunVolumeViewBenchmark() {
     const Clock::time_point first = Clock::now();
     view.show();
     QApplication::processEvents();
-    const QImage frame = view.grabFramebuffer();
+    const bool drawn = view.waitUntilDrawn();
     const double firstMs = msSince(first);
-    if (!view.isRenderingAvailable() || frame.isNull()) {
+    if (!drawn || !view.isRenderingAvailable()) {
         std::fprintf(stderr, "volume view benchmark: no GL rendering\n");
         return 1;
     }
@@ -89,7 +89,7 @@ int RunVolumeViewBenchmark() {
         view.renderer()->GetActiveCamera()->Azimuth(5.0);
         view.renderer()->ResetCameraClippingRange();
         const Clock::time_point start = Clock::now();
-        view.grabFramebuffer();
+        view.waitUntilDrawn();
         times.push_back(msSince(start));
     }
     std::sort(times.begin(), times.end());

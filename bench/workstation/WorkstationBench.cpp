@@ -8,6 +8,7 @@
 #include "InteractionBench.h"
 #include "OrthancOpenBench.h"
 #include "SlabChangeBench.h"
+#include "VolumeFrameBench.h"
 #include "harness/Loopback.h"
 #include "workstation/MainWindow.h"
 
@@ -28,6 +29,7 @@ int Run() {
         velk::bench::RunInteractionBench(world, *window);
     }
     velk::bench::RunOrthancOpenBench(world);
+    velk::bench::RunVolumeFrameBench(world);
     return 0;
 }
 

@@ -1,61 +1,19 @@
 #include "imaging/volume3d/VolumeRenderScene.h"
 
 #include "imaging/core/TransferFunctionPresets.h"
+#include "imaging/volume3d/VtkVolumeData.h"
 
-#include <vtkAOSDataArrayTemplate.h>
 #include <vtkColorTransferFunction.h>
 #include <vtkImageData.h>
-#include <vtkMatrix4x4.h>
 #include <vtkPiecewiseFunction.h>
-#include <vtkPointData.h>
 #include <vtkRenderer.h>
 #include <vtkSmartVolumeMapper.h>
 #include <vtkVolume.h>
 #include <vtkVolumeProperty.h>
 
-#include <cstddef>
-
 namespace velk::img {
 
 namespace {
-
-// The voxels stay in the image's buffer; the array only points at them and the scene keeps
-// the image alive while VTK holds the array.
-template <typename T>
-vtkSmartPointer<vtkDataArray> sharedScalars(const Image& image) {
-    auto array = vtkSmartPointer<vtkAOSDataArrayTemplate<T>>::New();
-    array->SetNumberOfComponents(1);
-    // VTK's array API is not const-correct; the mapper only reads the scalars.
-    array->SetArray(const_cast<T*>(image.voxels<T>()), static_cast<vtkIdType>(image.voxelCount()),
-                    1);
-    array->SetName("scalars");
-    return array;
-}
-
-vtkSmartPointer<vtkImageData> imageDataOf(const Image& image) {
-    auto data = vtkSmartPointer<vtkImageData>::New();
-    const auto& dims = image.dims();
-    data->SetDimensions(dims[0], dims[1], dims[2]);
-    const Vec3& spacing = image.geometry().spacing();
-    data->SetSpacing(spacing.x, spacing.y, spacing.z);
-    data->SetOrigin(0.0, 0.0, 0.0);
-    auto scalars = withPixelType(
-        image.pixelType(), [&image]<typename T>(const T*) { return sharedScalars<T>(image); });
-    data->GetPointData()->SetScalars(scalars);
-    return data;
-}
-
-// Index space scaled by the spacing, turned and moved into the world: origin + R * p.
-vtkSmartPointer<vtkMatrix4x4> placementOf(const ImageGeometry& geometry) {
-    auto matrix = vtkSmartPointer<vtkMatrix4x4>::New();
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            matrix->SetElement(row, column, geometry.direction()(row, column));
-        }
-        matrix->SetElement(row, 3, geometry.origin()[row]);
-    }
-    return matrix;
-}
 
 bool isVolumetric(const Image& image) {
     return image.dims()[2] > 1;
@@ -128,9 +86,9 @@ void VolumeRenderScene::setImage(const ImagePtr& image) {
         mapper_->RemoveAllInputs();
         return;
     }
-    imageData_ = imageDataOf(*image_);
+    imageData_ = sharedImageData(*image_);
     mapper_->SetInputData(imageData_);
-    volume_->SetUserMatrix(placementOf(image_->geometry()));
+    volume_->SetUserMatrix(placementMatrix(image_->geometry()));
 }
 
 void VolumeRenderScene::setTransferFunction(

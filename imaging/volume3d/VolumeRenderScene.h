@@ -16,9 +16,10 @@ namespace velk::img {
 
 // The VTK scene of the 3D view: a renderer with a gradient background holding one volume
 // that follows an image node. It needs no GL context, so the camera can be set before the
-// view is ever drawn. The node's image, "volumerendering", "volumerendering.blendmode", the
-// shading coefficients and "TransferFunction" are copied into the pipeline whenever the
-// node reports a change of one of them; other changes of the node leave the scene alone.
+// view is ever drawn; the view's frames are drawn elsewhere from snapshots of it. The node's image,
+// "volumerendering", "volumerendering.blendmode", the shading coefficients and "TransferFunction"
+// are copied into the pipeline whenever the node reports a change of one of them; other changes of
+// the node leave the scene alone.
 class VolumeRenderScene {
 public:
     static constexpr const char* kVolumeRendering = kVolumeRenderingKey;
@@ -37,6 +38,8 @@ public:
     // Follows node (null shows nothing); changed runs after every copy into the pipeline.
     void setDataNode(DataNodePtr node);
     const DataNodePtr& dataNode() const { return node_; }
+    // The node's image the volume shows, or null.
+    const ImagePtr& image() const { return image_; }
     void setChangedCallback(std::function<void()> changed) { changed_ = std::move(changed); }
 
     vtkRenderer* renderer() const { return renderer_; }

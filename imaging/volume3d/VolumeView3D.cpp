@@ -1,61 +1,92 @@
 #include "imaging/volume3d/VolumeView3D.h"
 
+#include "imaging/volume3d/VolumeFrameRequest.h"
 #include "imaging/volume3d/VolumeRenderScene.h"
-#include "imaging/volume3d/VtkWidgetBridge.h"
+#include "imaging/volume3d/VolumeRenderThread.h"
 
 #include <vtkCallbackCommand.h>
+#include <vtkCamera.h>
 #include <vtkCommand.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkGenericRenderWindowInteractor.h>
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkRenderer.h>
+#include <vtkSmartVolumeMapper.h>
+#include <vtkVolume.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLinearGradient>
 #include <QMouseEvent>
-#include <QOpenGLContext>
-#include <QSurfaceFormat>
+#include <QPainter>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace velk::img {
 
 namespace {
 
-// VTK's OpenGL2 backend needs a 3.2 core context with depth.
-QSurfaceFormat vtkSurfaceFormat() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 2);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    format.setAlphaBufferSize(8);
-    format.setSamples(0);
-    return format;
+// Below VTK's interactive rate of 1 frame a second a frame is drawn at full quality.
+bool isAtRest(double desiredUpdateRate) {
+    return desiredUpdateRate < 1.0;
+}
+
+QColor colourOf(const double rgb[3]) {
+    return QColor::fromRgbF(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
+                            static_cast<float>(rgb[2]));
 }
 
 }  // namespace
 
 VolumeView3D::VolumeView3D(QWidget* parent)
-    : QOpenGLWidget(parent),
-      scene_(std::make_unique<VolumeRenderScene>()),
-      bridge_(std::make_unique<VtkWidgetBridge>(*this)) {
-    setFormat(vtkSurfaceFormat());
+    : QWidget(parent), scene_(std::make_unique<VolumeRenderScene>()) {
     setMouseTracking(false);
     setFocusPolicy(Qt::StrongFocus);
+    // Every pixel is painted here, from the frame or the background.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     scene_->setChangedCallback([this] { update(); });
+    if (VolumeRenderThread::isSupported()) {
+        thread_ = std::make_unique<VolumeRenderThread>(
+            [this](VolumeFrame frame) { showFrame(std::move(frame)); });
+        createInteractor();
+    }
 }
 
 VolumeView3D::~VolumeView3D() {
     scene_->setChangedCallback({});
-    // The base destructor drops the context after the bridge is gone.
-    disconnect(contextDestroyed_);
-    if (context() != nullptr) {
-        makeCurrent();
-        releaseGraphics();
-        doneCurrent();
+    // The thread goes first: no frame arrives for a view half gone.
+    thread_.reset();
+    if (interactor_) {
+        interactor_->SetRenderWindow(nullptr);
     }
 }
 
+void VolumeView3D::createInteractor() {
+    interactionWindow_ = vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New();
+    interactionWindow_->AddRenderer(scene_->renderer());
+    interactor_ = vtkSmartPointer<vtkGenericRenderWindowInteractor>::New();
+    interactor_->SetRenderWindow(interactionWindow_);
+    auto style = vtkSmartPointer<vtkInteractorStyleTrackballCamera>::New();
+    interactor_->SetInteractorStyle(style);
+    // The interactor asks for frames; the drawing thread makes them.
+    interactor_->EnableRenderOff();
+    auto repaint = vtkSmartPointer<vtkCallbackCommand>::New();
+    repaint->SetClientData(this);
+    repaint->SetCallback([](vtkObject*, unsigned long, void* view, void*) {
+        static_cast<VolumeView3D*>(view)->update();
+    });
+    interactor_->AddObserver(vtkCommand::RenderEvent, repaint);
+    interactor_->Initialize();
+}
+
 void VolumeView3D::setDataNode(DataNodePtr node) {
+    const bool cleared = node == nullptr;
     scene_->setDataNode(std::move(node));
+    // The drawing thread lets go of the old volume now, not on a paint a hidden view waits for.
+    if (cleared) {
+        requestFrameIfChanged();
+    }
 }
 
 const DataNodePtr& VolumeView3D::dataNode() const {
@@ -67,57 +98,94 @@ vtkRenderer* VolumeView3D::renderer() const {
 }
 
 bool VolumeView3D::isRenderingAvailable() const {
-    return bridge_->renderWindow() != nullptr;
+    return thread_ && thread_->isRendering();
 }
 
-void VolumeView3D::initializeGL() {
-    if (!bridge_->initialize()) {
+QSize VolumeView3D::deviceSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return {qRound(width() * ratio), qRound(height() * ratio)};
+}
+
+VolumeView3D::SceneStamp VolumeView3D::currentStamp() const {
+    vtkRenderer* renderer = scene_->renderer();
+    // The volume's time covers its property and matrix; the mapper's its input and blend.
+    const unsigned long modified =
+        std::max({renderer->GetMTime(), renderer->GetActiveCamera()->GetMTime(),
+                  scene_->volume()->GetMTime(), scene_->mapper()->GetMTime()});
+    return {modified, deviceSize()};
+}
+
+double VolumeView3D::desiredUpdateRate() const {
+    return interactionWindow_ ? interactionWindow_->GetDesiredUpdateRate() : 0.0001;
+}
+
+void VolumeView3D::requestFrameIfChanged() {
+    if (!thread_ || thread_->hasFailed() || deviceSize().isEmpty()) {
         return;
     }
-    contextDestroyed_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        releaseGraphics();
-        doneCurrent();
-    });
-    vtkGenericOpenGLRenderWindow* window = bridge_->renderWindow();
-    window->AddRenderer(scene_->renderer());
-    const qreal ratio = devicePixelRatioF();
-    bridge_->resize(qRound(width() * ratio), qRound(height() * ratio));
-
-    auto* interactor = vtkGenericRenderWindowInteractor::New();
-    interactor->SetRenderWindow(window);
-    auto style = vtkSmartPointer<vtkInteractorStyleTrackballCamera>::New();
-    interactor->SetInteractorStyle(style);
-    // The interactor asks for frames; the widget draws them on its next paint.
-    interactor->EnableRenderOff();
-    auto repaint = vtkSmartPointer<vtkCallbackCommand>::New();
-    repaint->SetClientData(this);
-    repaint->SetCallback([](vtkObject*, unsigned long, void* view, void*) {
-        static_cast<VolumeView3D*>(view)->update();
-    });
-    interactor->AddObserver(vtkCommand::RenderEvent, repaint);
-    interactor->Initialize();
-    interactor_ = interactor;
-}
-
-void VolumeView3D::releaseGraphics() {
-    if (interactor_ != nullptr) {
-        interactor_->SetRenderWindow(nullptr);
-        interactor_->Delete();
-        interactor_ = nullptr;
+    const SceneStamp stamp = currentStamp();
+    const double rate = desiredUpdateRate();
+    if (requestedSerial_ != 0 && stamp == requestedStamp_ &&
+        isAtRest(rate) == isAtRest(requestedRate_)) {
+        return;
     }
-    bridge_->release();
+    VolumeFrameRequest request = snapshotOf(*scene_, stamp.size, rate);
+    request.serial = ++requestedSerial_;
+    requestedStamp_ = stamp;
+    requestedRate_ = rate;
+    thread_->request(std::move(request));
 }
 
-void VolumeView3D::resizeGL(int width, int height) {
-    bridge_->resize(width, height);
-    if (interactor_ != nullptr) {
-        interactor_->SetSize(width, height);
+void VolumeView3D::showFrame(VolumeFrame frame) {
+    if (frame.serial <= shownSerial_ || frame.picture.isNull()) {
+        return;
     }
+    shownSerial_ = frame.serial;
+    picture_ = std::move(frame.picture);
+    picture_.setDevicePixelRatio(devicePixelRatioF());
+    update();
 }
 
-void VolumeView3D::paintGL() {
-    bridge_->render();
+bool VolumeView3D::waitUntilDrawn(int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    requestFrameIfChanged();
+    while (clock.elapsed() < timeoutMs) {
+        if (!thread_ || thread_->hasFailed()) {
+            return false;
+        }
+        if (requestedSerial_ != 0 && shownSerial_ == requestedSerial_) {
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        requestFrameIfChanged();
+    }
+    return false;
+}
+
+void VolumeView3D::paintEvent(QPaintEvent*) {
+    requestFrameIfChanged();
+    QPainter painter(this);
+    if (!picture_.isNull()) {
+        // A frame of another size (the view was just resized) is stretched until its
+        // successor arrives.
+        painter.drawImage(rect(), picture_);
+        return;
+    }
+    // Before the first frame, the background VTK would draw: background at the bottom.
+    vtkRenderer* renderer = scene_->renderer();
+    QLinearGradient gradient(0, height(), 0, 0);
+    gradient.setColorAt(0.0, colourOf(renderer->GetBackground()));
+    gradient.setColorAt(1.0, colourOf(renderer->GetBackground2()));
+    painter.fillRect(rect(), gradient);
+}
+
+void VolumeView3D::resizeEvent(QResizeEvent*) {
+    const QSize size = deviceSize();
+    if (interactor_) {
+        interactionWindow_->SetSize(size.width(), size.height());
+        interactor_->SetSize(size.width(), size.height());
+    }
 }
 
 void VolumeView3D::setEventPosition(const QPointF& position, Qt::KeyboardModifiers modifiers) {
@@ -128,7 +196,7 @@ void VolumeView3D::setEventPosition(const QPointF& position, Qt::KeyboardModifie
 }
 
 void VolumeView3D::forwardMouse(QMouseEvent* event, unsigned long vtkEvent) {
-    if (interactor_ == nullptr) {
+    if (!interactor_) {
         return;
     }
     setEventPosition(event->position(), event->modifiers());
@@ -173,7 +241,7 @@ void VolumeView3D::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void VolumeView3D::wheelEvent(QWheelEvent* event) {
-    if (interactor_ == nullptr || event->angleDelta().y() == 0) {
+    if (!interactor_ || event->angleDelta().y() == 0) {
         return;
     }
     setEventPosition(event->position(), event->modifiers());

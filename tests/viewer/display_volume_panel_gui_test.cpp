@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace velk {
 namespace {
@@ -29,12 +30,13 @@ VolumePanelStudy Study(const QString& modality) {
     return {"Doe^Jane", "1.2.3", "CBCT 0.2 mm", "1.2.3.4", modality};
 }
 
-// Offscreen there is no OpenGL: the panel is built without its view.
+// Offscreen there is no OpenGL: the panel is built without its view, and its status line
+// does not claim a GPU it has not got.
 TEST(VolumePanel, StartsWithoutAStudy) {
     VolumePanel panel(false);
     EXPECT_EQ(panel.view(), nullptr);
     EXPECT_EQ(panel.headerLabel()->text(), "No study loaded");
-    EXPECT_EQ(panel.infoLabel()->text(), "GPU volume rendering ready");
+    EXPECT_EQ(panel.infoLabel()->text(), "3D rendering unavailable without OpenGL");
     EXPECT_FALSE(panel.renderingSwitch()->isEnabled());
     EXPECT_FALSE(panel.renderingSwitch()->isChecked());
     EXPECT_EQ(panel.renderingSwitch()->toolTip(), "Enable or disable GPU volume rendering");
@@ -74,8 +76,9 @@ TEST(VolumePanel, TheModalityChoosesThePresetAndTheDepthTheSwitch) {
         EXPECT_EQ(node->get<float>("volumerendering.specular"), 0.25f);
         EXPECT_EQ(node->get<float>("volumerendering.specular.power"), 18.0f);
         EXPECT_TRUE(node->hasProperty("TransferFunction"));
+        // Without a view no GPU renders the volume; the flat image has none to render.
         EXPECT_EQ(panel.infoLabel()->text(),
-                  c.volumetric ? "GPU composite rendering  |  Drag to rotate  |  Wheel to zoom"
+                  c.volumetric ? "3D rendering unavailable without OpenGL"
                                : "3D rendering unavailable for non-volumetric data")
             << name;
         EXPECT_EQ(panel.headerLabel()->text(), "Doe^Jane  |  Study: 1.2.3  |  Series: CBCT 0.2 mm");
@@ -96,11 +99,11 @@ TEST(VolumePanel, BlendPresetAndSwitchWriteTheNode) {
     panel.showImage(node, Study("CT"));
     panel.blendCombo()->setCurrentIndex(panel.blendCombo()->findText("MinIP"));
     EXPECT_EQ(node->get<int>("volumerendering.blendmode"), 2);
-    EXPECT_EQ(panel.infoLabel()->text(), "Blend: MinIP  |  GPU rendering");
+    EXPECT_EQ(panel.infoLabel()->text(), "3D rendering unavailable without OpenGL");
     const auto before = node->get<std::shared_ptr<const img::TransferFunction>>("TransferFunction");
     panel.presetCombo()->setCurrentIndex(panel.presetCombo()->findText("CT Bone"));
     EXPECT_NE(node->get<std::shared_ptr<const img::TransferFunction>>("TransferFunction"), before);
-    EXPECT_EQ(panel.infoLabel()->text(), "Preset: CT Bone  |  GPU rendering");
+    EXPECT_EQ(panel.infoLabel()->text(), "3D rendering unavailable without OpenGL");
     panel.renderingSwitch()->click();
     EXPECT_EQ(node->get<bool>("volumerendering"), false);
     EXPECT_EQ(panel.infoLabel()->text(), "3D volume rendering paused");
@@ -108,6 +111,7 @@ TEST(VolumePanel, BlendPresetAndSwitchWriteTheNode) {
     EXPECT_EQ(node->get<bool>("volumerendering"), true);
     panel.reset();
     EXPECT_EQ(panel.headerLabel()->text(), "No study loaded");
+    EXPECT_EQ(panel.infoLabel()->text(), "3D rendering unavailable without OpenGL");
     EXPECT_FALSE(panel.presetCombo()->isEnabled());
 }
 
@@ -128,6 +132,30 @@ TEST(VolumeCamera, ResetTurnsTwentyFiveDegreesAzimuthAndFifteenElevation) {
     EXPECT_NEAR(dy / length, std::sin(el), 1e-9);
     EXPECT_NEAR(dz / length, std::cos(az) * std::cos(el), 1e-9);
     ResetVolumeCamera(nullptr);
+}
+
+// A reset is the same camera however the camera was turned before: pressing it twice does not
+// turn the view further.
+TEST(VolumeCamera, ResetGivesTheSameCameraWhereverItWas) {
+    vtkNew<vtkRenderer> renderer;
+    ResetVolumeCamera(renderer);
+    vtkCamera* camera = renderer->GetActiveCamera();
+    double position[3], up[3];
+    camera->GetPosition(position);
+    camera->GetViewUp(up);
+    for (const auto& [azimuth, elevation, roll] :
+         {std::tuple{70.0, -30.0, 0.0}, std::tuple{-140.0, 80.0, 45.0},
+          std::tuple{0.0, 0.0, 0.0}}) {
+        camera->Azimuth(azimuth);
+        camera->Elevation(elevation);
+        camera->Roll(roll);
+        camera->OrthogonalizeViewUp();
+        ResetVolumeCamera(renderer);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(camera->GetPosition()[axis], position[axis], 1e-9) << azimuth;
+            EXPECT_NEAR(camera->GetViewUp()[axis], up[axis], 1e-9) << azimuth;
+        }
+    }
 }
 
 }  // namespace

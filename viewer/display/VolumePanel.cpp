@@ -62,6 +62,13 @@ void ResetVolumeCamera(vtkRenderer* renderer) {
     if (renderer == nullptr) {
         return;
     }
+    // ResetCamera keeps the direction the camera looks in: from where a drag left it, every
+    // reset would turn another 25 and 15 degrees. It starts from VTK's default direction.
+    if (vtkCamera* camera = renderer->GetActiveCamera()) {
+        camera->SetFocalPoint(0.0, 0.0, 0.0);
+        camera->SetPosition(0.0, 0.0, 1.0);
+        camera->SetViewUp(0.0, 1.0, 0.0);
+    }
     renderer->ResetCamera();
     if (vtkCamera* camera = renderer->GetActiveCamera()) {
         camera->Azimuth(25.0);
@@ -143,7 +150,7 @@ void VolumePanel::reset() {
     setControlsEnabled(false);
     header_->setText(QStringLiteral("No study loaded"));
     header_->setToolTip(QString());
-    info_->setText(QString::fromUtf8(kReadyText));
+    showRenderingStatus(QString::fromUtf8(kReadyText));
 }
 
 void VolumePanel::showImage(const img::DataNodePtr& node, const VolumePanelStudy& study) {
@@ -172,9 +179,12 @@ void VolumePanel::showImage(const img::DataNodePtr& node, const VolumePanelStudy
     const QString header = VolumePanelHeaderText(study);
     header_->setText(header);
     header_->setToolTip(header);
-    info_->setText(
-        volumetric ? QStringLiteral("GPU composite rendering  |  Drag to rotate  |  Wheel to zoom")
-                   : QStringLiteral("3D rendering unavailable for non-volumetric data"));
+    if (volumetric) {
+        showRenderingStatus(
+            QStringLiteral("GPU composite rendering  |  Drag to rotate  |  Wheel to zoom"));
+    } else {
+        info_->setText(QStringLiteral("3D rendering unavailable for non-volumetric data"));
+    }
     if (view_ != nullptr) {
         view_->setDataNode(node);
     }
@@ -187,9 +197,12 @@ void VolumePanel::applyRenderingSwitch() {
     }
     const bool on = switch_->isChecked();
     node_->setProperty("volumerendering", on);
-    info_->setText(
-        on ? QStringLiteral("GPU volume rendering enabled  |  Drag to rotate  |  Wheel to zoom")
-           : QStringLiteral("3D volume rendering paused"));
+    if (on) {
+        showRenderingStatus(
+            QStringLiteral("GPU volume rendering enabled  |  Drag to rotate  |  Wheel to zoom"));
+    } else {
+        info_->setText(QStringLiteral("3D volume rendering paused"));
+    }
     requestRender();
     emit renderingSwitched(on);
 }
@@ -202,7 +215,8 @@ void VolumePanel::onPresetChanged(int index) {
     node_->setProperty("TransferFunction",
                        std::make_shared<const img::TransferFunction>(
                            img::transferFunctionPreset(mode, node_->image()->scalarRange())));
-    info_->setText(QStringLiteral("Preset: %1  |  GPU rendering").arg(preset_->itemText(index)));
+    showRenderingStatus(
+        QStringLiteral("Preset: %1  |  GPU rendering").arg(preset_->itemText(index)));
     requestRender();
 }
 
@@ -211,7 +225,7 @@ void VolumePanel::onBlendModeChanged(int index) {
         return;
     }
     node_->setProperty("volumerendering.blendmode", blend_->itemData(index).toInt());
-    info_->setText(QStringLiteral("Blend: %1  |  GPU rendering").arg(blend_->itemText(index)));
+    showRenderingStatus(QStringLiteral("Blend: %1  |  GPU rendering").arg(blend_->itemText(index)));
     requestRender();
 }
 
@@ -220,6 +234,11 @@ void VolumePanel::setControlsEnabled(bool enabled) {
          std::initializer_list<QWidget*>{switch_, preset_, blend_, maximise_, resetCamera_}) {
         control->setEnabled(enabled);
     }
+}
+
+void VolumePanel::showRenderingStatus(const QString& text) {
+    // Without a view nothing renders: the line says so instead.
+    info_->setText(view_ != nullptr ? text : QString::fromUtf8(kNoOpenGlText));
 }
 
 void VolumePanel::requestRender() {

@@ -30,7 +30,7 @@ struct VolumePanelStudy {
 int TransferFunctionPresetForModality(const QString& modality);
 // "%1  |  Study: %2  |  Series: %3" with the fallbacks of missing texts.
 QString VolumePanelHeaderText(const VolumePanelStudy& study);
-// Turns the VTK camera to the panel's default view of the volume.
+// Turns the VTK camera to the panel's default view of the volume, wherever it was.
 void ResetVolumeCamera(vtkRenderer* renderer);
 
 // The 3D panel beside the MPR views: header, "3D" switch, transfer-function preset, blend
@@ -40,6 +40,9 @@ void ResetVolumeCamera(vtkRenderer* renderer);
 class VolumePanel : public QWidget {
     Q_OBJECT
 public:
+    // The status line, where the panel has no view, instead of any that speaks of rendering.
+    static constexpr const char* kNoOpenGlText = "3D rendering unavailable without OpenGL";
+
     explicit VolumePanel(bool openGlAvailable, QWidget* parent = nullptr);
 
     // Configures the panel and the node for a newly shown image; nothing without one.
@@ -66,6 +69,8 @@ private:
     void onPresetChanged(int index);
     void onBlendModeChanged(int index);
     void setControlsEnabled(bool enabled);
+    // text on the status line, or kNoOpenGlText without a view.
+    void showRenderingStatus(const QString& text);
     void requestRender();
 
     QLabel* header_ = nullptr;

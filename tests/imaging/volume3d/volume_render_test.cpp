@@ -7,12 +7,14 @@
 #include "tools/phantom/CbctAnatomy.h"
 #include "tools/phantom/CbctStudyWriter.h"
 #include "tools/phantom/RadiographWriter.h"
+#include "volume_pictures.h"
 
 #include <gtest/gtest.h>
 #include <vtkCamera.h>
 #include <vtkRenderer.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QWidget>
@@ -87,37 +89,6 @@ double meanGrey(const QImage& picture) {
     return count > 0 ? sum / count : 0.0;
 }
 
-double meanDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
-        }
-    }
-    return sum / (3.0 * a.width() * a.height());
-}
-
-// Pixels whose colour differs from the first pixel of their row by more than a little: the
-// gradient background is uniform along each row.
-double foregroundFraction(const QImage& picture) {
-    long count = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        const QRgb background = picture.pixel(0, y);
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
-                    std::abs(qBlue(p) - qBlue(background)) >
-                12) {
-                ++count;
-            }
-        }
-    }
-    return static_cast<double>(count) / (picture.width() * picture.height());
-}
-
 // The share of points of the picture, away from tissue borders, whose grey is the phantom's
 // Hounsfield value there through the level window [-1000, 2000].
 double phantomAgreement(const SliceRenderer& view) {
@@ -147,6 +118,12 @@ double phantomAgreement(const SliceRenderer& view) {
     }
     EXPECT_GT(checked, 100);
     return checked > 0 ? static_cast<double>(agreeing) / checked : 0.0;
+}
+
+// The 3D view's picture once its drawing thread has caught up with the scene.
+QImage drawn(VolumeView3D& view) {
+    EXPECT_TRUE(view.waitUntilDrawn());
+    return view.picture();
 }
 
 void dragLeft(QWidget& widget, const QPointF& from, const QPointF& to) {
@@ -314,12 +291,12 @@ TEST_F(VolumeRenderTest, CbctInFourViews) {
     }
 
     // The 3D view, composite then maximum intensity.
-    const QImage composite = layout.volume().grabFramebuffer();
+    const QImage composite = drawn(layout.volume());
     ASSERT_TRUE(layout.volume().isRenderingAvailable());
     save(composite, "cbct_3d_composite");
     save(layout.grab(), "cbct_layout");
     node->setProperty("volumerendering.blendmode", 1);
-    const QImage mip = layout.volume().grabFramebuffer();
+    const QImage mip = drawn(layout.volume());
     save(mip, "cbct_3d_mip");
     EXPECT_GT(foregroundFraction(composite), 0.05);
     EXPECT_GT(foregroundFraction(mip), 0.05);
@@ -336,7 +313,7 @@ TEST_F(VolumeRenderTest, CbctInFourViews) {
     EXPECT_NEAR(norm(after - Vec3{camera->GetFocalPoint()[0], camera->GetFocalPoint()[1],
                                   camera->GetFocalPoint()[2]}),
                 camera->GetDistance(), 1e-6);
-    EXPECT_GT(meanDifference(layout.volume().grabFramebuffer(), mip), 1.0);
+    EXPECT_GT(meanDifference(drawn(layout.volume()), mip), 1.0);
 }
 
 TEST_F(VolumeRenderTest, PanoramicInFourViews) {
@@ -364,7 +341,7 @@ TEST_F(VolumeRenderTest, PanoramicInFourViews) {
 
     // A single radiograph has no volume to render: the 3D view is background only.
     EXPECT_FALSE(node->get<bool>("volumerendering", true));
-    const QImage volume = layout.volume().grabFramebuffer();
+    const QImage volume = drawn(layout.volume());
     ASSERT_TRUE(layout.volume().isRenderingAvailable());
     save(volume, "panoramic_3d");
     save(layout.grab(), "panoramic_layout");
@@ -386,16 +363,41 @@ TEST_F(VolumeRenderTest, DrawsAgainAfterMovingToAnotherWindow) {
     first.show();
     QApplication::processEvents();
     volume->renderer()->ResetCamera();
-    ASSERT_GT(foregroundFraction(volume->grabFramebuffer()), 0.05);
+    ASSERT_GT(foregroundFraction(drawn(*volume)), 0.05);
 
     volume->setParent(&second);
     volume->show();
     second.show();
     QApplication::processEvents();
-    const QImage moved = volume->grabFramebuffer();
+    const QImage moved = drawn(*volume);
     save(moved, "cbct_3d_moved");
     EXPECT_TRUE(volume->isRenderingAvailable());
     EXPECT_GT(foregroundFraction(moved), 0.05);
+}
+
+// The drawing thread holds the volume only while the view shows it: cleared, even while the
+// view is hidden, the image goes with its last other holder.
+TEST_F(VolumeRenderTest, LetsGoOfTheVolumeWhenCleared) {
+    const phantom::WrittenStudy study = phantom::WriteCbctStudy(dir_.path(), phantom::CbctSpec{});
+    ImagePtr image = readSeries(study.series.at(0).files);
+    ASSERT_TRUE(image);
+    const std::weak_ptr<const Image> watched = image;
+    DataNodePtr node =
+        panelNode(std::move(image), static_cast<int>(TransferFunctionMode::CtDefault));
+    VolumeView3D volume;
+    volume.setFixedSize(kViewSize, kViewSize);
+    volume.setDataNode(node);
+    volume.show();
+    volume.renderer()->ResetCamera();
+    ASSERT_GT(foregroundFraction(drawn(volume)), 0.05);
+
+    volume.hide();
+    volume.setDataNode(nullptr);
+    node.reset();
+    QElapsedTimer clock;
+    clock.start();
+    while (!watched.expired() && clock.elapsed() < 10000) QApplication::processEvents();
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace
