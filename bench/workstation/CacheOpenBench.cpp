@@ -10,11 +10,11 @@
 
 #include "EventLoopWait.h"
 #include "FirstMprFrame.h"
-#include "GuiStallMeter.h"
 #include "ProcessMemory.h"
 #include "imaging/core/DataStorage.h"
 #include "storage/ReaderOptions.h"
 #include "storage/VolumeCacheReader.h"
+#include "testsupport/GuiStallMeter.h"
 #include "tools/phantom/CbctVolumeCache.h"
 #include "workstation/MainWindow.h"
 #include "workstation/Startup.h"
@@ -76,7 +76,7 @@ void RunCacheOpenBench(BenchWorld& world) {
     QElapsedTimer clock;
     FirstMprFrame frame(clock);
     world.application().installEventFilter(&frame);
-    GuiStallMeter stall;
+    velk::test::GuiStallMeter stall;
     stall.start();
     clock.start();
     window.openStudy(QStringLiteral("bench-study"), QString::fromLatin1(kStudyUID),
