@@ -100,6 +100,30 @@ TEST_F(GuideOverlaysTest, TheOpenStudyShowsGuidesThroughTheCrosshairInAllThreeVi
     ExpectAllCrossingsAt(phantom_.geometry.centre(), 0.5);
 }
 
+TEST_F(GuideOverlaysTest, EachViewsNameKeepsClearOfTheTopLeftAnnotationBlock) {
+    for (const char* view : kViews) {
+        SCOPED_TRACE(view);
+        const img::SliceView& picture = *View(view).renderWindow();
+        EXPECT_EQ(picture.cornerText(), QString::fromUtf8(view));
+        ASSERT_FALSE(ModelOf(view).cornerTexts[0].isEmpty());
+        // What the overlay draws, alone: transparent wherever it draws nothing.
+        const QImage drawn = OverlayOf(view).grab().toImage();
+        const QRect label = picture.cornerTextRect().toAlignedRect();
+        ASSERT_FALSE(label.isEmpty());
+        int overLabel = 0;
+        int besideBelow = 0;
+        for (int y = 0; y < label.bottom() + 60 && y < drawn.height(); ++y) {
+            for (int x = 0; x < 200 && x < drawn.width(); ++x) {
+                if (qAlpha(drawn.pixel(x, y)) == 0) continue;
+                if (label.contains(x, y)) ++overLabel;
+                if (y > label.bottom()) ++besideBelow;
+            }
+        }
+        EXPECT_EQ(overLabel, 0) << "the overlay draws over the view's name";
+        EXPECT_GT(besideBelow, 50) << "the top-left block is not drawn below the name";
+    }
+}
+
 TEST_F(GuideOverlaysTest, AWheelTurnInTheAxialViewMovesItsSliceAndTheGuidesInTheOthers) {
     const img::Vec3 before = CrossingOf("Axial");
     const int axialSlice = SliceOf("Axial");
