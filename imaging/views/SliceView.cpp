@@ -119,6 +119,7 @@ void SliceView::syncViewport() {
 void SliceView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     syncViewport();
+    emit viewportResized();
 }
 
 void SliceView::paintEvent(QPaintEvent*) {

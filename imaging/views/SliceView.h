@@ -57,6 +57,8 @@ public slots:
 
 signals:
     void resetViewRequested();
+    // The view took a new size, and its camera with it: points map to the new size from now.
+    void viewportResized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
