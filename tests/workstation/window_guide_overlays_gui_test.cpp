@@ -95,19 +95,7 @@ TEST_F(GuideOverlaysTest, ARotationHandleDragTurnsTheOtherTwoPlanesAndKeepsThemO
     const img::Vec3 axialNormal = NormalOf("Axial");
     const img::Vec3 coronalNormal = NormalOf("Coronal");
     const img::Vec3 crosshair = CrossingOf("Axial");
-    const GuideOverlayModel& axial = ModelOf("Axial");
-    const QPointF centre = axial.centre;
-    const QPointF handle = RotationHandleOf("Axial");
-    const double radius = std::hypot(handle.x() - centre.x(), handle.y() - centre.y());
-    const double start = std::atan2(axial.guideAxisA.y(), axial.guideAxisA.x());
-    std::vector<QPointF> path;
-    for (const double degrees : {5.0, 10.0, 15.0, 20.0, 25.0, 30.0}) {
-        path.push_back(centre + radius * QPointF(std::cos(start + degrees * kDegree),
-                                                 std::sin(start + degrees * kDegree)));
-    }
-    Drag("Axial", handle, path);
-    QTest::qWait(20);
-    Settle();
+    TurnGuides("Axial", RotationHandleOf("Axial"), 30.0);
     SaveArtifact(*window_, "guides-rotated-30");
     for (const char* view : kMprViews) {
         SaveArtifact(View(view), std::string("guides-rotated-30-") + view);

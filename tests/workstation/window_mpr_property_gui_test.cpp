@@ -1,7 +1,5 @@
 #include "MprWindowTest.h"
 
-#include <QRegularExpression>
-
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -147,73 +145,6 @@ protected:
         return what.str();
     }
 
-    // The crosshair as the bottom-right corner shows it, to a tenth of a millimetre.
-    std::optional<img::Vec3> ShownCrosshair() const {
-        static const QRegularExpression pattern(
-            QStringLiteral("^\\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\\) mm$"));
-        const QRegularExpressionMatch match = pattern.match(ModelOf("Axial").cornerTexts[3]);
-        if (!match.hasMatch()) return std::nullopt;
-        return img::Vec3{match.captured(1).toDouble(), match.captured(2).toDouble(),
-                         match.captured(3).toDouble()};
-    }
-
-    // What must hold after every action; the first thing that does not, or nothing.
-    std::string Broken() const {
-        std::ostringstream broken;
-        if (!AreMprPlanesOrthogonal(LiveBases(), 1e-6)) return "the planes are not orthogonal";
-        for (const char* view : kMprViews) {
-            if (!ModelOf(view).active) return std::string(view) + "'s overlay is not active";
-        }
-        // The crosshair from what the views show: the axial view shows all of it but its
-        // height, which lies in the coronal plane.
-        const img::Vec3 onAxial = CrossingOf("Axial");
-        const img::Vec3 up = NormalOf("Axial");
-        const img::Vec3 crosshair = onAxial + up * img::dot(up, CrossingOf("Coronal") - onAxial);
-        const std::optional<img::Vec3> shown = ShownCrosshair();
-        if (!shown)
-            return "no crosshair in the corner: " + ModelOf("Axial").cornerTexts[3].toStdString();
-        for (const double difference :
-             {shown->x - crosshair.x, shown->y - crosshair.y, shown->z - crosshair.z}) {
-            if (std::abs(difference) > 0.05 + 1e-6) {
-                broken << "the views cross at (" << crosshair.x << ", " << crosshair.y << ", "
-                       << crosshair.z << "), the corner says (" << shown->x << ", " << shown->y
-                       << ", " << shown->z << ")";
-                return broken.str();
-            }
-        }
-        if (!phantom_.geometry.isInside(crosshair)) {
-            broken << "the crosshair (" << crosshair.x << ", " << crosshair.y << ", " << crosshair.z
-                   << ") left the volume";
-            return broken.str();
-        }
-        for (const MprPlane plane : kMprPlanes) {
-            const char* view = ViewNameOf(plane);
-            const GuideOverlayModel& model = ModelOf(view);
-            const QPointF screen = WidgetAt(view, crosshair);
-            if (std::hypot(screen.x() - model.centre.x(), screen.y() - model.centre.y()) > 0.5) {
-                broken << view << " crosses at (" << model.centre.x() << ", " << model.centre.y()
-                       << "), the crosshair shows at (" << screen.x() << ", " << screen.y() << ")";
-                return broken.str();
-            }
-            if (!model.guidesShown) continue;
-            const auto [planeA, planeB] = GuidePlanesOf(plane);
-            for (const auto& [other, axis] :
-                 {std::pair{planeA, model.guideAxisA}, std::pair{planeB, model.guideAxisB}}) {
-                // Far along the guide, the point still lies in the plane the guide stands for.
-                for (const double t : {-150.0, 150.0}) {
-                    const img::Vec3 along = WorldAt(view, model.centre + t * axis);
-                    const double off = img::dot(NormalOf(ViewNameOf(other)), along - crosshair);
-                    if (std::abs(off) > 1e-3) {
-                        broken << view << "'s guide of " << ViewNameOf(other) << " runs " << off
-                               << " mm off that plane";
-                        return broken.str();
-                    }
-                }
-            }
-        }
-        return {};
-    }
-
     std::mt19937 random_;
 };
 
@@ -228,12 +159,12 @@ TEST_F(MprPropertyTest, RandomReadingKeepsThePlanesOrthogonalAndTheGuidesOnTheCr
     random_.seed(seed);
     SCOPED_TRACE(testing::Message() << "seed " << seed << " (VELK_MPR_PROPERTY_SEED replays it)");
     SaveArtifact(*window_, "mpr-property-start");
-    ASSERT_EQ(Broken(), "");
+    ASSERT_EQ(BrokenMpr(phantom_.geometry), "");
     std::vector<std::string> recent;
     for (int step = 0; step < kActions; ++step) {
         recent.push_back(Act());
         if (recent.size() > 5) recent.erase(recent.begin());
-        const std::string broken = Broken();
+        const std::string broken = BrokenMpr(phantom_.geometry);
         if (!broken.empty()) {
             std::ostringstream last;
             for (const std::string& action : recent) last << "\n  " << action;
