@@ -226,6 +226,8 @@ private:
     TwoDOrientationFlags twoDOrientationFlags() const;
     void fitViewsToData();
     void resetViews();
+    // Back to the straight planes through the data, each fitted to its view.
+    void reinitialiseMprViews(const img::ImageGeometry& bounds);
     void installShortcuts();
     std::function<void()> shortcutHandler(const ShortcutBinding& binding);
     void stepActivePlaneSlice(int delta);
@@ -256,7 +258,6 @@ private:
     void buildGuideOverlays();
     void wireGuideOverlay(MprPlane own);
     void showCrosshairMove();
-    bool eventFilter(QObject* watched, QEvent* event) override;
     std::array<MprGuideOverlay*, 3> guideOverlays_{};
     std::array<img::Subscription, 3> sliceSubscriptions_;
 };

@@ -211,7 +211,15 @@ void MainWindow::fitViewsToData() {
             QStringLiteral("Fitted to window"));
         return;
     }
-    rendering_->initializeViews(*bounds, true);
+    reinitialiseMprViews(*bounds);
+}
+
+void MainWindow::reinitialiseMprViews(const img::ImageGeometry& bounds) {
+    rendering_->initializeViews(bounds, true);
+    // The planes stand straight again, so the rotation starts again from them; the guides
+    // follow the new planes and cameras.
+    if (viewing_.viewMode == ViewMode::Mpr) mpr_.captureMprOrthogonalBaseline();
+    showCrosshairMove();
 }
 
 void MainWindow::resetViews() {
@@ -224,7 +232,7 @@ void MainWindow::resetViews() {
         apply2DOrientation();
         return;
     }
-    rendering_->initializeViews(*bounds, true);
+    reinitialiseMprViews(*bounds);
     if (viewing_.focused3DView) {
         viewing_.focused3DView = false;
         SetCheckedSilently(viewports_->volumePanel().maximiseButton(), false);

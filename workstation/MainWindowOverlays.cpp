@@ -15,7 +15,6 @@
 #include "viewer/viewports/ViewportSet.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -69,8 +68,10 @@ void MainWindow::buildGuideOverlays() {
         guideOverlays_[MprPlaneIndex(plane)] = overlay;
         wireGuideOverlay(plane);
         // The overlays' centres are display points of their view's picture: they move with
-        // its size.
-        view.renderWindow()->installEventFilter(this);
+        // its size, once the picture's camera has taken it (a filter of the resize event
+        // would run before, and map the crosshair with the old size).
+        connect(view.renderWindow(), &img::SliceView::viewportResized, this,
+                &MainWindow::refreshGuideOverlays);
         // A slice the view pages to on its own moves the crosshair and the indicators.
         sliceSubscriptions_[MprPlaneIndex(plane)] =
             view.sliceNavigationController().stepper().subscribe(
@@ -178,18 +179,6 @@ void MainWindow::updateViewportCursors() {
             }
         }
     }
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event != nullptr && event->type() == QEvent::Resize && viewports_) {
-        for (const MprPlane plane : kMprPlanes) {
-            if (watched == viewports_->view(plane).renderWindow()) {
-                refreshGuideOverlays();
-                break;
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace velk

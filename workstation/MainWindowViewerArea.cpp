@@ -124,6 +124,7 @@ void MainWindow::buildViewports() {
     cameras_.setViews(viewports_->view(MprPlane::Axial).renderWindow(),
                       viewports_->view(MprPlane::Coronal).renderWindow(),
                       viewports_->view(MprPlane::Sagittal).renderWindow());
+    cameras_.setCamerasMovedListener([this] { refreshGuideOverlays(); });
     applyInteractionScheme();
     buildGuideOverlays();
     refreshGuideOverlays();

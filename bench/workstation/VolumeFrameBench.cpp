@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "EventLoopWait.h"
-#include "GuiStallMeter.h"
 #include "imaging/core/DataNode.h"
 #include "imaging/volume3d/VolumeFrameRenderer.h"
 #include "imaging/volume3d/VolumeFrameRequest.h"
@@ -20,6 +19,7 @@
 #include "imaging/volume3d/VolumeView3D.h"
 #include "storage/ReaderOptions.h"
 #include "storage/VolumeCacheReader.h"
+#include "testsupport/GuiStallMeter.h"
 #include "tools/phantom/CbctVolumeCache.h"
 #include "viewer/MitkImageAdapter.h"
 #include "viewer/display/VolumePanel.h"
@@ -171,7 +171,7 @@ void RunVolumeFrameBench(BenchWorld& world) {
         throw std::runtime_error("the 3D view draws nothing");
 
     const double oursRest = OursRestMs(view);
-    GuiStallMeter stall;
+    velk::test::GuiStallMeter stall;
     stall.start();
     const double oursTurning = OursTurningMs(view);
     stall.stop();

@@ -6,8 +6,8 @@
 
 #include "EventLoopWait.h"
 #include "FirstMprFrame.h"
-#include "GuiStallMeter.h"
 #include "ProcessMemory.h"
+#include "testsupport/GuiStallMeter.h"
 
 namespace velk::bench {
 
@@ -17,7 +17,7 @@ OpenFigures MeasureWindowOpen(QApplication& application, const std::function<voi
     QElapsedTimer clock;
     FirstMprFrame frame(clock);
     application.installEventFilter(&frame);
-    GuiStallMeter stall;
+    velk::test::GuiStallMeter stall;
     stall.start();
     clock.start();
     open();

@@ -1,11 +1,18 @@
 #include "imaging/views/SliceView.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 
 namespace velk::img {
+
+namespace {
+
+constexpr int kCornerTextFlags = Qt::AlignLeft | Qt::AlignTop;
+
+}  // namespace
 
 SliceView::SliceView(QWidget* parent)
     : QWidget(parent), staleSubscription_(renderer_.subscribeStale([this] { update(); })) {
@@ -59,6 +66,14 @@ void SliceView::setCornerText(const QString& text) {
     update();
 }
 
+QRectF SliceView::cornerTextRect() const {
+    if (cornerText_.isEmpty()) {
+        return {};
+    }
+    const QRectF inset = QRectF(rect()).adjusted(8.0, 6.0, -8.0, -6.0);
+    return QFontMetricsF(font()).boundingRect(inset, kCornerTextFlags, cornerText_);
+}
+
 void SliceView::resetCamera() {
     syncViewport();
     Camera2D& camera = renderer_.camera();
@@ -104,6 +119,7 @@ void SliceView::syncViewport() {
 void SliceView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     syncViewport();
+    emit viewportResized();
 }
 
 void SliceView::paintEvent(QPaintEvent*) {
@@ -126,8 +142,7 @@ void SliceView::paintEvent(QPaintEvent*) {
     }
     if (!cornerText_.isEmpty()) {
         painter.setPen(frameColour_);
-        painter.drawText(area.adjusted(8.0, 6.0, -8.0, -6.0), Qt::AlignLeft | Qt::AlignTop,
-                         cornerText_);
+        painter.drawText(cornerTextRect(), kCornerTextFlags, cornerText_);
     }
 }
 

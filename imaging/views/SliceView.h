@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -36,6 +37,9 @@ public:
     void setFrameShown(bool shown);
     void setCornerText(const QString& text);
     const QString& cornerText() const { return cornerText_; }
+    // Where the corner label lies in the view's widget pixels; empty without a text. Whatever
+    // is laid over the view keeps clear of it.
+    QRectF cornerTextRect() const;
 
     // Fits the camera to the current plane; before the view has a size, at its first size.
     void resetCamera();
@@ -53,6 +57,8 @@ public slots:
 
 signals:
     void resetViewRequested();
+    // The view took a new size, and its camera with it: points map to the new size from now.
+    void viewportResized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

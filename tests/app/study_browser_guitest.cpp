@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QJsonObject>
 #include <QLabel>
@@ -13,13 +12,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "ShellWorldTest.h"
 #include "app/StudyBrowserWidget.h"
+#include "testsupport/GuiStallMeter.h"
 
 namespace velk::test {
 namespace {
@@ -419,22 +418,8 @@ TEST_F(StudyBrowserTest, ASlowGatewayNeverStallsTheWindow) {
         R"([{"route":"studies","delayMs":1500},{"route":"viewerAudit","delayMs":3000}])"_json);
     const std::size_t auditsBefore = RefreshAudits();
 
-    // A blocked thread shows as a gap between ticks; a wait inside a nested event loop keeps
-    // ticking, so the ticks also note the deepest loop they ran in.
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestStall = 0;
-    int deepestNestedLoop = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestStall = std::max(longestStall, now - lastTick);
-        lastTick = now;
-        deepestNestedLoop = std::max(deepestNestedLoop, QThread::currentThread()->loopLevel());
-    });
-    clock.start();
-    ticker.start();
+    GuiStallMeter stall;
+    stall.start();
 
     QTest::mouseClick(ui.refresh, Qt::LeftButton);
     // While the request runs, the filter still answers at once.
@@ -442,17 +427,18 @@ TEST_F(StudyBrowserTest, ASlowGatewayNeverStallsTheWindow) {
     EXPECT_EQ(ui.organization->count(), 1);
     ui.ChooseType("All study types");
     ASSERT_TRUE(ui.WaitUntilLoaded());
-    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_GE(stall.elapsedMs(), 1500);
     // The list is in while the audit post is still under way.
     EXPECT_EQ(ui.status->text(), Status(kOrgAStudies, kOrgAStudies));
     EXPECT_EQ(RefreshAudits(), auditsBefore);
     ASSERT_TRUE(WaitForRefreshAudits(auditsBefore + 1));
-    ticker.stop();
+    stall.stop();
 
-    EXPECT_GE(clock.elapsed(), 4500);
-    EXPECT_LT(longestStall, 250) << "the GUI thread stalled for " << longestStall << " ms";
-    EXPECT_EQ(deepestNestedLoop, 0) << "the GUI thread waited in a nested event loop";
-    std::cout << "longest GUI stall during a slow refresh: " << longestStall << " ms\n";
+    EXPECT_GE(stall.elapsedMs(), 4500);
+    EXPECT_LT(stall.longestGapMs(), 250)
+        << "the GUI thread stalled for " << stall.longestGapMs() << " ms";
+    EXPECT_EQ(stall.deepestLoopLevel(), 0) << "the GUI thread waited in a nested event loop";
+    std::cout << "longest GUI stall during a slow refresh: " << stall.longestGapMs() << " ms\n";
 }
 
 // A session that expires while the browser is open: the next load says so.

@@ -156,6 +156,39 @@ TEST(MprCrosshair, AViewPagingOnItsOwnTakesTheCrosshairAlongItsNormal) {
     EXPECT_EQ(views.reported, std::vector<MprChanges>{MprChange::Crosshair});
 }
 
+// Near an edge of the volume, the next slice of a turned view may cross the box beside the
+// crosshair: the crosshair stays in the volume rather than follow it out.
+TEST(MprCrosshair, ATurnedViewPagingAtTheVolumesEdgeLeavesTheCrosshairInside) {
+    int wouldHaveLeft = 0;
+    for (const MprPlane turned : {MprPlane::Coronal, MprPlane::Sagittal}) {
+        for (const int step : {-1, 1}) {
+            SCOPED_TRACE(testing::Message() << MprPlaneIndex(turned) << ", step " << step);
+            MprViews views(IsotropicBox());
+            // A fifth of a voxel inside a vertical edge of the box.
+            views.state.applyCrosshairPosition(views.geometry.indexToWorld({-0.3, -0.3, 10}));
+            ASSERT_TRUE(views.state.captureMprOrthogonalBaseline());
+            ASSERT_TRUE(views.state.rotateGuides(MprPlane::Axial, 45.0 * std::numbers::pi / 180));
+            const Vec3 before = views.state.crosshair();
+            ASSERT_TRUE(views.geometry.isInside(before));
+            img::SliceNavigator& navigator = views.renderer(turned).navigator();
+            navigator.stepper().setPos(navigator.stepper().pos() + step);
+            const img::PlaneGeometry slice = views.renderer(turned).currentPlane();
+            const Vec3 followed =
+                before - NormalizeVec3(slice.normal()) * slice.signedDistance(before);
+            views.state.syncCrosshairToSlices();
+            EXPECT_TRUE(views.geometry.isInside(views.state.crosshair()));
+            if (!views.geometry.isInside(followed)) {
+                ++wouldHaveLeft;
+                EXPECT_EQ(views.state.crosshair(), before);
+            } else {
+                EXPECT_NEAR(slice.signedDistance(views.state.crosshair()), 0.0, 1e-9);
+            }
+        }
+    }
+    // The edge case itself came up.
+    EXPECT_GT(wouldHaveLeft, 0);
+}
+
 TEST(MprCrosshair, SliceSpacingIsTheImageSpacingAlongEachNormal) {
     MprViews views;
     EXPECT_NEAR(views.state.sliceSpacingMm(MprPlane::Axial), 0.5, 1e-12);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace velk {
 namespace {
@@ -51,6 +52,23 @@ TEST(ViewCoordinator, PanIsSharedByTheThreeViews) {
             EXPECT_NEAR(moved.y(), probe.y() - 7, 1e-9) << "view " << v;
         }
     }
+}
+
+// What is drawn over the pictures at world points (the guides) must follow every camera move.
+TEST(ViewCoordinator, EveryPanAndZoomIsToldOnceTheCamerasHaveMoved) {
+    LinkedViews f;
+    const QPointF probe(40, 50);
+    const Vec3 under = f.view(0)->widgetToWorld(probe);
+    std::vector<QPointF> seen;
+    f.coordinator.setCamerasMovedListener([&] { seen.push_back(f.view(0)->worldToWidget(under)); });
+    f.drag(f.widgets[1], Qt::MiddleButton, {50, 50}, {62, 43});
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NEAR(seen.back().x(), probe.x() + 12, 1e-9);
+    EXPECT_NEAR(seen.back().y(), probe.y() - 7, 1e-9);
+    const std::size_t afterPan = seen.size();
+    f.drag(f.widgets[2], Qt::RightButton, {30, 70}, {30, 20}, 5);
+    EXPECT_GT(seen.size(), afterPan);
+    EXPECT_EQ(seen.back(), f.view(0)->worldToWidget(under));
 }
 
 TEST(ViewCoordinator, ZoomKeepsThePressPointAndIsSharedWhileScrollStaysInItsView) {

@@ -14,6 +14,7 @@
 #include "imaging/views/SliceViewWidget.h"
 #include "storage/ViewerStorageScope.h"
 #include "storage/VolumeCacheStudyDirectory.h"
+#include "testsupport/GuiStallMeter.h"
 #include "testsupport/TempDir.h"
 #include "tools/phantom/CbctAnatomy.h"
 #include "tools/phantom/CbctPhantom.h"
@@ -26,7 +27,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -320,28 +320,16 @@ protected:
         return count;
     }
 
-    // Runs action while a 10 ms timer ticks; the longest gap between two ticks.
+    // Runs action, then waits until until holds; the GUI thread's longest stall meanwhile.
     static std::chrono::milliseconds LongestStall(const std::function<void()>& action,
                                                   const std::function<bool()>& until) {
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer ticker;
-        ticker.setInterval(10);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        clock.start();
-        ticker.start();
+        GuiStallMeter stall;
+        stall.start();
         action();
         const bool done = WaitFor(until, 20s);
-        ticker.stop();
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
+        stall.stop();
         EXPECT_TRUE(done);
-        return std::chrono::milliseconds(longest);
+        return std::chrono::milliseconds(std::llround(stall.longestGapMs()));
     }
 
     // Answers the next modal message box with its default button; its text, once it showed.

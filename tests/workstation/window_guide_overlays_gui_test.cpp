@@ -1,89 +1,16 @@
-#include "WindowTestSupport.h"
-
-#include "imaging/views/SliceView.h"
-#include "viewer/PlaneVectorGeometry.h"
-#include "viewer/overlay/GuideGeometry.h"
-#include "viewer/overlay/GuideOverlayUpdate.h"
-#include "viewer/overlay/MprGuideOverlay.h"
-
-#include <QWheelEvent>
+#include "MprWindowTest.h"
 
 namespace velk::test {
 namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
-constexpr const char* kViews[] = {"Axial", "Coronal", "Sagittal"};
 
-// The phantom study open in MPR, and pointer input through the window as a person gives it.
-class GuideOverlaysTest : public WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        if (IsSkipped()) return;
-        OpenStudyA();
-        ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()))
-            << Status().toStdString();
-        Settle();
-        Settle();
-    }
-
-    // The overlay has no meta-object of its own, so findChild cannot tell it from a QWidget.
-    MprGuideOverlay& OverlayOf(const char* view) const {
-        for (QWidget* child : View(view).findChildren<QWidget*>()) {
-            if (auto* overlay = dynamic_cast<MprGuideOverlay*>(child)) return *overlay;
-        }
-        throw std::logic_error("the view has no guide overlay");
-    }
-    const GuideOverlayModel& ModelOf(const char* view) const { return OverlayOf(view).model(); }
-    // The world point under a point of the view's widget.
-    img::Vec3 WorldAt(const char* view, const QPointF& at) const {
-        const img::SliceView& picture = *View(view).renderWindow();
-        return picture.widgetToWorld(picture.mapFrom(&View(view), at));
-    }
-    img::Vec3 CrossingOf(const char* view) const { return WorldAt(view, ModelOf(view).centre); }
-    img::Vec3 NormalOf(const char* view) const {
-        return NormalizeVec3(View(view).sliceNavigationController().currentPlane()->normal());
-    }
-    int SliceOf(const char* view) const {
-        return View(view).sliceNavigationController().stepper().pos();
-    }
-
-    QWindow* Window() const { return window_->windowHandle(); }
-    QPoint InWindow(const char* view, QPointF at) const {
-        return View(view).mapTo(window_.get(), at.toPoint());
-    }
-    void Drag(const char* view, QPointF from, const std::vector<QPointF>& through) {
-        QTest::mousePress(Window(), Qt::LeftButton, {}, InWindow(view, from));
-        Settle();
-        for (const QPointF& at : through) {
-            QTest::mouseEvent(QTest::MouseMove, Window(), Qt::LeftButton, {}, InWindow(view, at));
-            Settle();
-        }
-        QTest::mouseRelease(Window(), Qt::LeftButton, {}, InWindow(view, through.back()));
-        Settle();
-    }
-    void Wheel(const char* view, QPointF at, int units) {
-        const QPointF inWindow = InWindow(view, at);
-        QWheelEvent event(inWindow, Window()->mapToGlobal(inWindow.toPoint()), QPoint(),
-                          QPoint(0, units), Qt::NoButton, {}, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(Window(), &event);
-        Settle();
-    }
-
-    void ExpectAllCrossingsAt(const img::Vec3& point, double toleranceMm) const {
-        for (const char* view : kViews) {
-            const img::Vec3 crossing = CrossingOf(view);
-            EXPECT_LT(img::norm(crossing - point), toleranceMm)
-                << view << " crosses at (" << crossing.x << ", " << crossing.y << ", " << crossing.z
-                << ")";
-        }
-    }
-};
+using GuideOverlaysTest = MprWindowTest;
 
 TEST_F(GuideOverlaysTest, TheOpenStudyShowsGuidesThroughTheCrosshairInAllThreeViews) {
     SaveArtifact(*window_, "guides-straight");
     for (const MprPlane plane : kMprPlanes) {
-        const char* view = kViews[MprPlaneIndex(plane)];
+        const char* view = kMprViews[MprPlaneIndex(plane)];
         const GuideOverlayModel& model = ModelOf(view);
         EXPECT_TRUE(OverlayOf(view).isVisible()) << view;
         EXPECT_TRUE(model.active) << view;
@@ -98,6 +25,30 @@ TEST_F(GuideOverlaysTest, TheOpenStudyShowsGuidesThroughTheCrosshairInAllThreeVi
     }
     // The crosshair starts in the middle of the volume; every view's guides cross there.
     ExpectAllCrossingsAt(phantom_.geometry.centre(), 0.5);
+}
+
+TEST_F(GuideOverlaysTest, EachViewsNameKeepsClearOfTheTopLeftAnnotationBlock) {
+    for (const char* view : kMprViews) {
+        SCOPED_TRACE(view);
+        const img::SliceView& picture = *View(view).renderWindow();
+        EXPECT_EQ(picture.cornerText(), QString::fromUtf8(view));
+        ASSERT_FALSE(ModelOf(view).cornerTexts[0].isEmpty());
+        // What the overlay draws, alone: transparent wherever it draws nothing.
+        const QImage drawn = OverlayOf(view).grab().toImage();
+        const QRect label = picture.cornerTextRect().toAlignedRect();
+        ASSERT_FALSE(label.isEmpty());
+        int overLabel = 0;
+        int besideBelow = 0;
+        for (int y = 0; y < label.bottom() + 60 && y < drawn.height(); ++y) {
+            for (int x = 0; x < 200 && x < drawn.width(); ++x) {
+                if (qAlpha(drawn.pixel(x, y)) == 0) continue;
+                if (label.contains(x, y)) ++overLabel;
+                if (y > label.bottom()) ++besideBelow;
+            }
+        }
+        EXPECT_EQ(overLabel, 0) << "the overlay draws over the view's name";
+        EXPECT_GT(besideBelow, 50) << "the top-left block is not drawn below the name";
+    }
 }
 
 TEST_F(GuideOverlaysTest, AWheelTurnInTheAxialViewMovesItsSliceAndTheGuidesInTheOthers) {
@@ -122,7 +73,7 @@ TEST_F(GuideOverlaysTest, AWindowLevelDragUpdatesTheCornerAnnotationsOfEveryView
     Settle();
     const QPointF from = ModelOf("Axial").centre + QPointF(40, 40);
     Drag("Axial", from, {from + QPointF(30, 0), from + QPointF(60, 0)});
-    for (const char* view : kViews) {
+    for (const char* view : kMprViews) {
         const QString after = ModelOf(view).cornerTexts[2];
         EXPECT_NE(after, before) << view;
         EXPECT_TRUE(after.contains(QStringLiteral("W: "))) << view << ": " << after.toStdString();
@@ -144,23 +95,9 @@ TEST_F(GuideOverlaysTest, ARotationHandleDragTurnsTheOtherTwoPlanesAndKeepsThemO
     const img::Vec3 axialNormal = NormalOf("Axial");
     const img::Vec3 coronalNormal = NormalOf("Coronal");
     const img::Vec3 crosshair = CrossingOf("Axial");
-    const GuideOverlayModel& axial = ModelOf("Axial");
-    const QPointF centre = axial.centre;
-    const QPointF handle =
-        centre + GuideHandleDistances(centre, axial.guideAxisA, OverlayOf("Axial").size()).inner *
-                     axial.guideAxisA;
-    const double radius = std::hypot(handle.x() - centre.x(), handle.y() - centre.y());
-    const double start = std::atan2(axial.guideAxisA.y(), axial.guideAxisA.x());
-    std::vector<QPointF> path;
-    for (const double degrees : {5.0, 10.0, 15.0, 20.0, 25.0, 30.0}) {
-        path.push_back(centre + radius * QPointF(std::cos(start + degrees * kDegree),
-                                                 std::sin(start + degrees * kDegree)));
-    }
-    Drag("Axial", handle, path);
-    QTest::qWait(20);
-    Settle();
+    TurnGuides("Axial", RotationHandleOf("Axial"), 30.0);
     SaveArtifact(*window_, "guides-rotated-30");
-    for (const char* view : kViews) {
+    for (const char* view : kMprViews) {
         SaveArtifact(View(view), std::string("guides-rotated-30-") + view);
     }
     // The axial plane stays; the coronal turns by about 30 degrees about its normal.

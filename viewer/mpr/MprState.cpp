@@ -158,10 +158,18 @@ MprChanges MprState::projectCrosshairOntoMovedSlices(const SlicePositions& befor
             continue;
         }
         const img::Vec3 normal = NormalizeVec3(geometry->normal());
-        if (img::norm(normal) > 1e-8) {
-            crosshair_ -= normal * geometry->signedDistance(crosshair_);
-            changes |= MprChange::Crosshair;
+        if (!(img::norm(normal) > 1e-8)) {
+            continue;
         }
+        const img::Vec3 projected = crosshair_ - normal * geometry->signedDistance(crosshair_);
+        // An oblique slice near the volume's edge may cross the box beside the crosshair: the
+        // crosshair then keeps its place along that normal, as along a view whose slice
+        // stayed, rather than leave the volume.
+        if (imageGeometry_ && !imageGeometry_->isInside(projected)) {
+            continue;
+        }
+        crosshair_ = projected;
+        changes |= MprChange::Crosshair;
     }
     return changes;
 }

@@ -124,7 +124,7 @@ private:
     MprChanges placeCrosshair(const img::Vec3& point);
     SlicePositions currentSlicePositions() const;
     // Projects the crosshair onto the current slice of each view whose position differs from
-    // before.
+    // before, unless that would take it out of the image.
     MprChanges projectCrosshairOntoMovedSlices(const SlicePositions& before);
     MprChanges takeBaselineFromViews();
     bool reorientViews(std::optional<MprPlane> skipped);

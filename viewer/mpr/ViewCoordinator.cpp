@@ -28,6 +28,7 @@ void ViewCoordinator::pan(img::SliceView& source, const img::Vec2& displayDelta)
         view->renderer().camera().pan(widgetDelta * view->displayRatio());
         view->requestUpdate();
     }
+    notifyCamerasMoved();
 }
 
 void ViewCoordinator::zoom(img::SliceView& source, double factor, const img::Vec2& about) {
@@ -38,6 +39,13 @@ void ViewCoordinator::zoom(img::SliceView& source, double factor, const img::Vec
                                                             camera.viewportHeight() / 2.0};
         camera.zoomAbout(factor, fixed);
         view->requestUpdate();
+    }
+    notifyCamerasMoved();
+}
+
+void ViewCoordinator::notifyCamerasMoved() const {
+    if (camerasMoved_) {
+        camerasMoved_();
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace velk {
@@ -20,6 +22,11 @@ public:
     // The axial, coronal and sagittal views; any may be null, and a view that goes away drops
     // out.
     void setViews(img::SliceView* axial, img::SliceView* coronal, img::SliceView* sagittal);
+    // Told after every pan and zoom, once each moved view has its new camera: whatever is drawn
+    // over the pictures at world points has to follow.
+    void setCamerasMovedListener(std::function<void()> listener) {
+        camerasMoved_ = std::move(listener);
+    }
 
     void pan(img::SliceView& source, const img::Vec2& displayDelta) override;
     void zoom(img::SliceView& source, double factor, const img::Vec2& about) override;
@@ -31,7 +38,10 @@ private:
     // The views that a camera move made in source applies to.
     std::vector<img::SliceView*> movedBy(img::SliceView& source) const;
 
+    void notifyCamerasMoved() const;
+
     std::array<QPointer<img::SliceView>, 3> views_;
+    std::function<void()> camerasMoved_;
 };
 
 }  // namespace velk

@@ -9,6 +9,8 @@
 #include <QPen>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace velk {
 namespace {
 
@@ -66,7 +68,8 @@ void PaintScaleBar(QPainter& painter, const GuideOverlayModel& model, const QSiz
 
 }  // namespace
 
-void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size) {
+void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
+                      const QRectF& viewLabel) {
     const QFont base = BaseFont();
     painter.setFont(base);
     painter.setBrush(Qt::NoBrush);
@@ -78,13 +81,17 @@ void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const Q
     const Qt::Alignment corners[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight,
                                      Qt::AlignBottom | Qt::AlignLeft,
                                      Qt::AlignBottom | Qt::AlignRight};
+    const QRectF whole(QPointF(0, 0), size);
+    const QRectF belowLabel =
+        viewLabel.isEmpty() ? whole : whole.adjusted(0, std::max(0.0, viewLabel.bottom()), 0, 0);
     for (int i = 0; i < 4; ++i) {
-        DrawCornerText(metrics, size, painter, model.cornerTexts[i], corners[i]);
+        DrawCornerText(metrics, i == 0 ? belowLabel : whole, painter, model.cornerTexts[i],
+                       corners[i]);
     }
     PaintScaleBar(painter, model, size, metrics);
 }
 
-void DrawCornerText(const QFontMetricsF& metrics, const QSizeF& size, QPainter& painter,
+void DrawCornerText(const QFontMetricsF& metrics, const QRectF& area, QPainter& painter,
                     const QString& text, Qt::Alignment alignment) {
     if (text.isEmpty()) {
         return;
@@ -95,12 +102,12 @@ void DrawCornerText(const QFontMetricsF& metrics, const QSizeF& size, QPainter& 
     for (int i = 0; i < n; ++i) {
         const QString& line = lines[i];
         const double x = alignment.testFlag(Qt::AlignRight)
-                             ? size.width() - kMargin - metrics.horizontalAdvance(line)
-                             : kMargin;
+                             ? area.right() - kMargin - metrics.horizontalAdvance(line)
+                             : area.left() + kMargin;
         const double y =
             alignment.testFlag(Qt::AlignTop)
-                ? kMargin + metrics.ascent() + i * lineHeight
-                : size.height() - kMargin - metrics.descent() - (n - 1 - i) * lineHeight;
+                ? area.top() + kMargin + metrics.ascent() + i * lineHeight
+                : area.bottom() - kMargin - metrics.descent() - (n - 1 - i) * lineHeight;
         painter.drawText(QPointF(x, y), line);
     }
 }
