@@ -3,6 +3,7 @@
 #include "imaging/views/ToolStack.h"
 #include "imaging/volume3d/VolumeView3D.h"
 #include "viewer/chrome/ToolIcons.h"
+#include "viewer/viewports/GrabHandCursor.h"
 #include "viewer/viewports/MaximiseOnDoubleClickTool.h"
 #include "viewer/viewports/MprViewProperties.h"
 
@@ -91,7 +92,7 @@ void ViewportSet::buildVolumeFrame(QWidget& parent, img::RenderingManager& rende
     if (img::VolumeView3D* view = volumePanel_->view()) {
         view->setObjectName(QStringLiteral("3D"));
         view->setMinimumSize(320, 320);
-        view->setCursor(Qt::OpenHandCursor);
+        GrabHandCursor::install(*view);
         view->renderer()->GradientBackgroundOn();
         view->renderer()->SetBackground(0.018, 0.055, 0.102);
         view->renderer()->SetBackground2(0.055, 0.145, 0.235);
