@@ -1,5 +1,7 @@
 #include "viewer/viewports/OpenGlAvailability.h"
 
+#include "imaging/volume3d/VolumeRenderThread.h"
+
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -13,6 +15,8 @@ bool IsOpenGlAvailable() {
         platform == QLatin1String("minimal")) {
         return false;
     }
+    // The 3D view draws on a thread of its own: a display that cannot do that has no 3D.
+    if (!img::VolumeRenderThread::isSupported()) return false;
     QOpenGLContext context;
     if (!context.create()) return false;
     QOffscreenSurface surface;
