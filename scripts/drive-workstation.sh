@@ -6,6 +6,8 @@
 #                                                       a title matching REGEX
 #   drive-workstation.sh press REGEX KEY                presses the key in that window
 #   drive-workstation.sh sign-in EMAIL PASSWORD         types them into the sign-in dialog
+#   drive-workstation.sh sign-in-again PASSWORD         types the password into the dialog,
+#                                                       which remembers the last e-mail
 #   drive-workstation.sh open-first-study [SEARCH]      double-clicks the first study listed,
 #                                                       after searching for SEARCH if given
 #   drive-workstation.sh wait-for-study [SECONDS]       waits until the MPR views show a
@@ -64,6 +66,15 @@ sign_in() {
   xdotool key Return
 }
 
+# The dialog of a user who signed in before starts in the password field.
+sign_in_again() {
+  local dialog
+  dialog=$(wait_window "$sign_in_title")
+  focus "$dialog"
+  xdotool type --delay 15 -- "$1"
+  xdotool key Return
+}
+
 # The study browser sits at the window's left edge (the window at the top left of the screen,
 # at its size of 1100 x 700): its search field on top, the list of studies below.
 readonly browser_x=110
@@ -90,6 +101,8 @@ open_first_study() {
   wait_for_first_row
   if [ -n "$search" ]; then
     xdotool mousemove --window "$window" "$browser_x" "$search_y" click 1
+    # The new search replaces the last one.
+    xdotool key ctrl+a
     xdotool type --delay 15 -- "$search"
     # The list reloads after the search debounce.
     sleep 1.5
@@ -128,6 +141,7 @@ case "$command" in
   wait-window) [ $# -ge 1 ] || fail "wait-window REGEX [SECONDS]"; wait_window "$@" ;;
   press) [ $# -eq 2 ] || fail "press REGEX KEY"; press "$@" ;;
   sign-in) [ $# -eq 2 ] || fail "sign-in EMAIL PASSWORD"; sign_in "$@" ;;
+  sign-in-again) [ $# -eq 1 ] || fail "sign-in-again PASSWORD"; sign_in_again "$1" ;;
   open-first-study) open_first_study "$@" ;;
   wait-for-study) wait_for_study "$@" ;;
   screenshot) [ $# -eq 1 ] || fail "screenshot FILE"; screenshot "$1" ;;
