@@ -32,7 +32,8 @@ wait_window() {
   local title=$1 seconds=${2:-60} id
   local deadline=$((SECONDS + seconds))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
+    # A connection to the X server that is never answered is given up and made again.
+    id=$(timeout 5 xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then
       echo "$id"
       return 0
@@ -42,10 +43,17 @@ wait_window() {
   fail "no window matching \"$title\" within ${seconds}s"
 }
 
-# Gives the window the keyboard; there is no window manager to do it.
+# Gives the window the keyboard; there is no window manager to do it. A window found just
+# before it is viewable refuses the focus, and the wait for it would never end: ask again.
 focus() {
-  xdotool windowfocus --sync "$1"
-  sleep 0.3
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    if timeout 3 xdotool windowfocus --sync "$1" 2>/dev/null; then
+      sleep 0.3
+      return 0
+    fi
+  done
+  fail "window $1 did not take the keyboard focus"
 }
 
 press() {

@@ -74,9 +74,11 @@ WorkstationWorld::WorkstationWorld() : home_(folder_ / "home") {
     }
     downloadArchive_.studyInstanceUID = downloadCbct_.studyInstanceUID;
     downloadArchive_.seriesInstanceUID = download.series.at(0).seriesInstanceUID;
-    for (const auto& id :
-         HttpGet(orthanc_->BaseUrl(), "/series/" + downloadSeries).Json().at("Instances"))
+    const nlohmann::json listed = HttpGet(orthanc_->BaseUrl(), "/series/" + downloadSeries).Json();
+    for (const auto& id : listed.value("Instances", nlohmann::json::array()))
         downloadArchive_.instanceIds.push_back(id.get<std::string>());
+    if (downloadArchive_.instanceIds.size() != download.series.at(0).files.size())
+        throw std::runtime_error("Orthanc does not list the downloaded CBCT's instances");
     for (const phantom::RadiographSpec* spec : {&panoramic_, &cephalometric_})
         orthanc_->Upload(ReadBinary(phantom::WriteRadiograph(folder_ / "studies", *spec)));
 
@@ -114,6 +116,10 @@ std::filesystem::path WorkstationWorld::ConfigDir() const {
 
 std::string WorkstationWorld::LogText() const {
     return ReadBinary(LogFile());
+}
+
+std::string WorkstationWorld::WorkstationOutput() const {
+    return ReadBinary(folder_ / "workstation.out");
 }
 
 std::filesystem::path WorkstationWorld::ArchiveDirectory(

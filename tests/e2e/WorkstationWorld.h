@@ -50,6 +50,8 @@ public:
     std::filesystem::path ConfigDir() const;
     std::filesystem::path LogFile() const { return ConfigDir() / "logs/velk-desktop.log"; }
     std::string LogText() const;
+    // What the last started workstation wrote to its standard output and error.
+    std::string WorkstationOutput() const;
 
     // Runs scripts/drive-workstation.sh with these arguments on the display; its exit code.
     int Drive(const std::vector<std::string>& arguments, std::string* output = nullptr) const;

@@ -26,7 +26,7 @@ TEST_F(WorkstationEndToEnd, ACbctWithoutACacheIsDownloadedThroughTheGatewayAndSh
     const StudyArchiveRequest& archive = world_->DownloadArchive();
     EXPECT_EQ(FindReusableStudyArchive(world_->ArchiveDirectory(archive.studyInstanceUID), archive)
                   .size(),
-              archive.instanceIds.size())
+              static_cast<std::size_t>(world_->DownloadCbct().dimensions[2]))
         << "the series is in the verified archive";
     EXPECT_EQ(CountOccurrences(world_->GatewayRequestLog(),
                                "/dicom-web/studies/" + archive.studyInstanceUID + "/series/"),
