@@ -56,7 +56,7 @@ protected:
         return CountOccurrences(world_->GatewayRequestLog(), "/dicom-web/studies/");
     }
 
-    // Polls the archive's folder until the predicate holds; false after the patience.
+    // Polls until the predicate holds; false when the patience runs out first.
     template <typename Predicate>
     static bool PollUntil(Predicate predicate, std::chrono::milliseconds patience) {
         const auto deadline = Clock::now() + patience;
