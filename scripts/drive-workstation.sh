@@ -6,6 +6,8 @@
 #                                                       a title matching REGEX
 #   drive-workstation.sh press REGEX KEY                presses the key in that window
 #   drive-workstation.sh sign-in EMAIL PASSWORD         types them into the sign-in dialog
+#   drive-workstation.sh sign-in-again PASSWORD         types the password into the dialog,
+#                                                       which remembers the last e-mail
 #   drive-workstation.sh open-first-study [SEARCH]      double-clicks the first study listed,
 #                                                       after searching for SEARCH if given
 #   drive-workstation.sh wait-for-study [SECONDS]       waits until the MPR views show a
@@ -30,7 +32,8 @@ wait_window() {
   local title=$1 seconds=${2:-60} id
   local deadline=$((SECONDS + seconds))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
+    # A connection to the X server that is never answered is given up and made again.
+    id=$(timeout 5 xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then
       echo "$id"
       return 0
@@ -40,10 +43,17 @@ wait_window() {
   fail "no window matching \"$title\" within ${seconds}s"
 }
 
-# Gives the window the keyboard; there is no window manager to do it.
+# Gives the window the keyboard; there is no window manager to do it. A window found just
+# before it is viewable refuses the focus, and the wait for it would never end: ask again.
 focus() {
-  xdotool windowfocus --sync "$1"
-  sleep 0.3
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    if timeout 3 xdotool windowfocus --sync "$1" 2>/dev/null; then
+      sleep 0.3
+      return 0
+    fi
+  done
+  fail "window $1 did not take the keyboard focus"
 }
 
 press() {
@@ -61,6 +71,15 @@ sign_in() {
   xdotool type --delay 15 -- "$email"
   xdotool key Return
   xdotool type --delay 15 -- "$password"
+  xdotool key Return
+}
+
+# The dialog of a user who signed in before starts in the password field.
+sign_in_again() {
+  local dialog
+  dialog=$(wait_window "$sign_in_title")
+  focus "$dialog"
+  xdotool type --delay 15 -- "$1"
   xdotool key Return
 }
 
@@ -90,6 +109,8 @@ open_first_study() {
   wait_for_first_row
   if [ -n "$search" ]; then
     xdotool mousemove --window "$window" "$browser_x" "$search_y" click 1
+    # The new search replaces the last one.
+    xdotool key ctrl+a
     xdotool type --delay 15 -- "$search"
     # The list reloads after the search debounce.
     sleep 1.5
@@ -128,6 +149,7 @@ case "$command" in
   wait-window) [ $# -ge 1 ] || fail "wait-window REGEX [SECONDS]"; wait_window "$@" ;;
   press) [ $# -eq 2 ] || fail "press REGEX KEY"; press "$@" ;;
   sign-in) [ $# -eq 2 ] || fail "sign-in EMAIL PASSWORD"; sign_in "$@" ;;
+  sign-in-again) [ $# -eq 1 ] || fail "sign-in-again PASSWORD"; sign_in_again "$1" ;;
   open-first-study) open_first_study "$@" ;;
   wait-for-study) wait_for_study "$@" ;;
   screenshot) [ $# -eq 1 ] || fail "screenshot FILE"; screenshot "$1" ;;

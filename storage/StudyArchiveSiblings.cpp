@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/ExclusiveLockFile.h"
 #include "storage/FlushToDisk.h"
 #include "storage/StudyArchiveManifest.h"
 
@@ -35,6 +36,20 @@ bool IsSiblingName(std::string_view name, std::string_view finalName, std::strin
     const std::size_t dash = rest.find('-');
     return dash != std::string_view::npos && IsDigits(rest.substr(0, dash)) &&
            IsDigits(rest.substr(dash + 1));
+}
+
+bool HasAbandonedSiblings(const std::filesystem::path& finalDir) {
+    const std::string finalName = finalDir.filename().string();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(finalDir.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (IsSiblingName(name, finalName, kStagingInfix) ||
+            IsSiblingName(name, finalName, kReplacedInfix)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -83,6 +98,20 @@ void RecoverAbandonedStudyArchiveSiblings(const std::filesystem::path& finalDir,
             continue;
         }
         fs::remove_all(path, ec);
+    }
+}
+
+void TidyAbandonedStudyArchiveSiblings(const std::filesystem::path& finalDir,
+                                       const std::string& studyInstanceUID) {
+    try {
+        if (!HasAbandonedSiblings(finalDir)) return;
+        std::filesystem::path lockFile = finalDir;
+        lockFile += ".lock";
+        // A writer that holds the lock owns its siblings; the next open tidies instead.
+        const ExclusiveLockFile lock(lockFile, ExclusiveLockFile::Open::ExistingOnly);
+        if (lock.held()) RecoverAbandonedStudyArchiveSiblings(finalDir, studyInstanceUID);
+    } catch (...) {
+        // Tidying is a courtesy to the disk; the reused archive is whole either way.
     }
 }
 

@@ -21,4 +21,10 @@ std::filesystem::path MakeUniqueSiblingPath(const std::filesystem::path& finalDi
 void RecoverAbandonedStudyArchiveSiblings(const std::filesystem::path& finalDir,
                                           const std::string& studyInstanceUID);
 
+// The same recovery for a reader that reuses the archive and so begins no transaction: a
+// writer killed after putting its archive in place may have left the old one beside it. Runs
+// only when such siblings exist and the lock is free at once; never waits, never throws.
+void TidyAbandonedStudyArchiveSiblings(const std::filesystem::path& finalDir,
+                                       const std::string& studyInstanceUID);
+
 }  // namespace velk

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "RunCommand.h"
+#include "harness/HttpCalls.h"
 #include "harness/Loopback.h"
+#include "storage/StudyArchiveDirectoryName.h"
 #include "storage/ViewerStorageScope.h"
 #include "tools/gateway/PasswordHash.h"
 #include "tools/phantom/CbctStudyWriter.h"
@@ -28,6 +30,14 @@ std::string ReadBinary(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::filesystem::path CacheRoot(const std::filesystem::path& home) {
+    return home / "cache/Brelmont/Velk Desktop Workstation";
+}
+
+std::string Scope() {
+    return MakeViewerStorageScope(kOrganization, kUserId).toStdString();
+}
+
 }  // namespace
 
 WorkstationWorld::WorkstationWorld() : home_(folder_ / "home") {
@@ -37,21 +47,49 @@ WorkstationWorld::WorkstationWorld() : home_(folder_ / "home") {
     cbct_.studyInstanceUID = "2.25." + std::to_string(std::random_device{}());
     cbct_.patientName = "E2e^Cached CBCT";
     cbct_.patientId = "PHANTOM-CBCT";
-    const phantom::WrittenStudy study = phantom::WriteCbctStudy(folder_ / "studies", cbct_);
-    const std::string scope = MakeViewerStorageScope(kOrganization, kUserId).toStdString();
-    phantom::WriteCbctVolumeCache(
-        home_ / "cache/Brelmont/Velk Desktop Workstation" / scope / cbct_.studyInstanceUID, cbct_,
-        cbct_.studyInstanceUID);
+    const phantom::WrittenStudy study = phantom::WriteCbctStudy(folder_ / "studies/cached", cbct_);
+    phantom::WriteCbctVolumeCache(CacheRoot(home_) / Scope() / cbct_.studyInstanceUID, cbct_,
+                                  cbct_.studyInstanceUID);
+    // Coarser than the cached one over the same extent: a download the kill trials repeat often.
+    downloadCbct_.dimensions = {128, 128, 100};
+    downloadCbct_.spacing = {0.6, 0.6, 0.6};
+    downloadCbct_.studyInstanceUID = "2.25." + std::to_string(std::random_device{}());
+    downloadCbct_.patientName = "E2e^Downloaded CBCT";
+    downloadCbct_.patientId = "PHANTOM-CBCT-2";
+    const phantom::WrittenStudy download =
+        phantom::WriteCbctStudy(folder_ / "studies/download", downloadCbct_);
+    panoramic_.kind = phantom::RadiographKind::Panoramic;
+    panoramic_.patientName = "E2e^Panoramic";
+    cephalometric_.kind = phantom::RadiographKind::Cephalometric;
+    cephalometric_.patientName = "E2e^Cephalometric";
 
     orthanc_ = std::make_unique<OrthancServer>(folder_ / "orthanc");
     for (const auto& series : study.series)
         for (const auto& file : series.files) orthanc_->Upload(ReadBinary(file));
+    std::string downloadSeries;
+    for (const auto& file : download.series.at(0).files) {
+        const std::string bytes = ReadBinary(file);
+        downloadCbctBytes_ += bytes.size();
+        downloadSeries = orthanc_->Upload(bytes).value("ParentSeries", "");
+    }
+    downloadArchive_.studyInstanceUID = downloadCbct_.studyInstanceUID;
+    downloadArchive_.seriesInstanceUID = download.series.at(0).seriesInstanceUID;
+    const nlohmann::json listed = HttpGet(orthanc_->BaseUrl(), "/series/" + downloadSeries).Json();
+    for (const auto& id : listed.value("Instances", nlohmann::json::array()))
+        downloadArchive_.instanceIds.push_back(id.get<std::string>());
+    if (downloadArchive_.instanceIds.size() != download.series.at(0).files.size())
+        throw std::runtime_error("Orthanc does not list the downloaded CBCT's instances");
+    for (const phantom::RadiographSpec* spec : {&panoramic_, &cephalometric_})
+        orthanc_->Upload(ReadBinary(phantom::WriteRadiograph(folder_ / "studies", *spec)));
 
     const nlohmann::json config = {
         {"mode", "cloud"},
         {"orthancUrl", orthanc_->BaseUrl()},
+        {"faultControl", true},
         {"organizations",
-         {{{"id", kOrganization}, {"name", "E2e Dental"}, {"patientIds", {cbct_.patientId}}}}},
+         {{{"id", kOrganization},
+           {"name", "E2e Dental"},
+           {"patientIds", {cbct_.patientId, downloadCbct_.patientId, panoramic_.patientId}}}}},
         {"users",
          {{{"id", kUserId},
            {"email", kEmail},
@@ -78,6 +116,29 @@ std::filesystem::path WorkstationWorld::ConfigDir() const {
 
 std::string WorkstationWorld::LogText() const {
     return ReadBinary(LogFile());
+}
+
+std::string WorkstationWorld::WorkstationOutput() const {
+    return ReadBinary(folder_ / "workstation.out");
+}
+
+std::filesystem::path WorkstationWorld::ArchiveDirectory(
+    const std::string& studyInstanceUID) const {
+    return CacheRoot(home_) / Scope() / StudyArchiveDirectoryName(studyInstanceUID) / "dicom";
+}
+
+const phantom::RadiographSpec& WorkstationWorld::Radiograph(phantom::RadiographKind kind) const {
+    return kind == phantom::RadiographKind::Panoramic ? panoramic_ : cephalometric_;
+}
+
+void WorkstationWorld::SetFaults(const nlohmann::json& faults) const {
+    const HttpReply reply =
+        HttpSend("POST", cloud_->BaseUrl(), "/_control/faults", faults.dump(), "application/json");
+    if (reply.status != 200) throw std::runtime_error("the gateway refused faults: " + reply.body);
+}
+
+std::string WorkstationWorld::GatewayRequestLog() const {
+    return ReadBinary(cloud_->DataDir() / "requests.jsonl");
 }
 
 void WorkstationWorld::StartWorkstation(const Launch& launch) {
@@ -117,6 +178,11 @@ std::optional<int> WorkstationWorld::WaitForWorkstationExit(std::chrono::seconds
 std::optional<int> WorkstationWorld::StopWorkstation() {
     if (workstation_ && workstation_->Running()) ::kill(workstation_->Pid(), SIGTERM);
     return WaitForWorkstationExit(std::chrono::seconds(20));
+}
+
+void WorkstationWorld::KillWorkstation() {
+    if (workstation_ && workstation_->Running()) ::kill(workstation_->Pid(), SIGKILL);
+    WaitForWorkstationExit(std::chrono::seconds(20));
 }
 
 int WorkstationWorld::Drive(const std::vector<std::string>& arguments, std::string* output) const {

@@ -4,66 +4,16 @@
 
 #include <QImage>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
-#include "ViewAnatomy.h"
-#include "WorkstationWorld.h"
-#include "harness/Loopback.h"
+#include "WorkstationEndToEnd.h"
 
 namespace velk::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-class WorkstationEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        VELK_REQUIRE_PRIVATE_NETWORK();
-        world_ = std::make_unique<WorkstationWorld>();
-        std::filesystem::create_directories(ArtifactDir());
-    }
-
-    static std::filesystem::path ArtifactDir() {
-        return std::filesystem::path(VELK_BINARY_DIR) / "test-artifacts/e2e";
-    }
-
-    // A screenshot of the whole screen, kept as a test artifact.
-    QImage Screenshot(const std::string& name) const {
-        const std::filesystem::path file = ArtifactDir() / name;
-        EXPECT_EQ(world_->Drive({"screenshot", file.string()}), 0);
-        return QImage(QString::fromStdString(file.string()));
-    }
-
-    // Takes screenshots until one satisfies the predicate; the last one taken.
-    template <typename Predicate>
-    QImage ScreenshotWhen(const std::string& name, Predicate predicate,
-                          std::chrono::seconds timeout = 30s) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        QImage shot = Screenshot(name);
-        while (!predicate(shot) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(300ms);
-            shot = Screenshot(name);
-        }
-        return shot;
-    }
-
-    // Each expected line in order, each after the one before it.
-    static void ExpectInOrder(const std::string& log, const std::vector<std::string>& messages) {
-        std::size_t at = 0;
-        for (const std::string& message : messages) {
-            const std::size_t found = log.find("\"message\":\"" + message + "\"", at);
-            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << message << "\n"
-                                                << log;
-            at = found;
-        }
-    }
-
-    std::unique_ptr<WorkstationWorld> world_;
-};
 
 // The error label's text colour, which nothing else on the sign-in screen uses.
 int ErrorTextPixels(const QImage& shot) {
@@ -77,32 +27,10 @@ int ErrorTextPixels(const QImage& shot) {
 }
 
 TEST_F(WorkstationEndToEnd, SignsInAndShowsTheCachedCbctInTheThreeViews) {
-    world_->StartWorkstation();
-    ASSERT_EQ(world_->Drive({"sign-in", WorkstationWorld::kEmail, WorkstationWorld::kPassword}), 0);
-    ASSERT_EQ(world_->Drive({"wait-window", "^Velk Diagnostic Viewer "}), 0);
-    ASSERT_EQ(world_->Drive({"open-first-study"}), 0);
+    ASSERT_NO_FATAL_FAILURE(StartAndSignIn());
+    ASSERT_NO_FATAL_FAILURE(OpenStudy("Cached"));
     ASSERT_EQ(world_->Drive({"wait-for-study"}), 0);
-    const auto views = StandardViews(world_->Cbct());
-    const auto colours = MprFrameColours();
-    const auto matchAll = [&](const QImage& shot) {
-        for (std::size_t i = 0; i < views.size(); ++i)
-            if (MatchView(shot, FindViewFrame(shot, colours[i]), views[i]).agreement < 0.85)
-                return false;
-        return true;
-    };
-    const QImage shot = ScreenshotWhen("cached-cbct.png", matchAll);
-
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        const QRect frame = FindViewFrame(shot, colours[i]);
-        ASSERT_FALSE(frame.isEmpty()) << views[i].name << " view not found";
-        const ViewMatch match = MatchView(shot, frame, views[i]);
-        EXPECT_GE(match.agreement, 0.85) << views[i].name;
-        EXPECT_GE(match.bright, match.brightExpected * 8 / 10) << views[i].name;
-        // The slice fills its view in one direction at least.
-        EXPECT_TRUE(match.picture.width() >= frame.width() - 2 ||
-                    match.picture.height() >= frame.height() - 2)
-            << views[i].name;
-    }
+    ExpectPhantomInMpr("cached-cbct.png", world_->Cbct());
 
     ASSERT_TRUE(world_->StopWorkstation());
     EXPECT_FALSE(std::filesystem::exists(world_->ConfigDir() / "session.lock"));

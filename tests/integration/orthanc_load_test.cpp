@@ -41,6 +41,21 @@ TEST_F(OrthancLoadTest, CloudStreamArchivesTheSeriesAndASecondOpenReusesIt) {
     EXPECT_EQ(Transfers(World().Cloud()), streamed);
 }
 
+// A download killed after its archive took the old one's place leaves the old one beside it;
+// the next open reuses the new archive and tidies up, though it begins no transaction.
+TEST_F(OrthancLoadTest, AReusingOpenRemovesWhatAKilledCommitLeftBesideTheArchive) {
+    auto client = Client();
+    ExpectVolume(Load(client), "64x64x12");
+    const auto studyDir = StudyDirectory(CacheRoot(), World().StudyA().studyInstanceUID);
+    const std::filesystem::path swappedOut = studyDir / "dicom.staging-123456789-0";
+    std::filesystem::copy(studyDir / "dicom", swappedOut);
+    WriteFileText(swappedOut / (World().StudyA().instanceIds[0] + ".dcm"), "an older download");
+
+    ExpectVolume(Load(client), "64x64x12");
+    EXPECT_EQ(progress_, (Progress{{"Opening cached DICOM series", 12, 12}}));
+    ExpectOnlyArchive(studyDir);
+}
+
 TEST_F(OrthancLoadTest, BlankStudyUidDownloadsInParallelUnderThePacsId) {
     auto client = Client();
     ExpectVolume(Load(client, World().StudyA(), "  "), "64x64x12");

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "StudyArchiveFixtures.h"
+#include "core/ExclusiveLockFile.h"
 #include "storage/FindReusableStudyArchive.h"
+#include "storage/StudyArchiveSiblings.h"
 
 namespace velk {
 namespace {
@@ -175,6 +177,42 @@ TEST_F(StudyArchiveLockTest, AnArchiveLeftAsideIsRestoredWhenNoArchiveIsInPlace)
             << c.name;
         EXPECT_EQ(test::DirectoryNames(finalDir.parent_path()).size(), 2u) << c.name;
     }
+}
+
+// A reader that reuses the archive begins no transaction, so it tidies what a writer killed
+// between putting its archive in place and removing the old one left beside it; never while a
+// writer holds the lock, and never by making a lock file.
+TEST_F(StudyArchiveLockTest, AReaderTidiesWhatAKilledWriterLeftBesideAWholeArchive) {
+    const fs::path parent = Final().parent_path();
+    test::CommitArchive(Final(), test::AbcHelloRequest());
+    const auto plantLeftovers = [&] {
+        test::WriteFileText(parent / "dicom.staging-5-1" / "i1.dcm", "old");
+        test::WriteFileText(parent / "dicom.staging-5-1" / "archive-manifest.json", "{}");
+        test::WriteFileText(parent / "dicom.replaced-6-2" / "i2.dcm", "older");
+    };
+    const std::map<std::string, bool> tidy{
+        {"dicom", true}, {"dicom.lock", false}, {"dicom.staging-notours", true}};
+    plantLeftovers();
+    fs::create_directories(parent / "dicom.staging-notours");
+
+    {
+        const ExclusiveLockFile writer(parent / "dicom.lock",
+                                       ExclusiveLockFile::Open::ExistingOnly);
+        ASSERT_TRUE(writer.held());
+        TidyAbandonedStudyArchiveSiblings(Final(), "1.2.840.1");
+        EXPECT_EQ(test::DirectoryNames(parent).size(), 5u) << "a live writer's siblings stay";
+    }
+    TidyAbandonedStudyArchiveSiblings(Final(), "1.2.840.1");
+    EXPECT_EQ(test::DirectoryNames(parent), tidy);
+    EXPECT_EQ(FindReusableStudyArchive(Final(), test::AbcHelloRequest()).size(), 2u);
+
+    fs::remove(parent / "dicom.lock");
+    plantLeftovers();
+    TidyAbandonedStudyArchiveSiblings(Final(), "1.2.840.1");
+    EXPECT_FALSE(fs::exists(parent / "dicom.lock")) << "no lock file is made";
+    EXPECT_EQ(test::DirectoryNames(parent).size(), 4u);
+    TidyAbandonedStudyArchiveSiblings(dir_ / "nowhere" / "dicom", "1.2.840.1");
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/Logger.h"
 #include "storage/FindReusableStudyArchive.h"
 #include "storage/StudyArchiveDirectoryName.h"
+#include "storage/StudyArchiveSiblings.h"
 #include "storage/StudyArchiveTransaction.h"
 #include "storage/TouchViewerCacheStudy.h"
 #include "storage/ViewerCachePolicy.h"
@@ -224,6 +225,8 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
         series.seriesInstanceUID.empty() ? series.orthancId : series.seriesInstanceUID, ids};
     if (auto archived = FindReusableStudyArchive(plan.archiveDirectory, request);
         !archived.empty()) {
+        // No transaction begins, so nothing else would clear what a killed download left.
+        TidyAbandonedStudyArchiveSiblings(plan.archiveDirectory, plan.archiveUid);
         return LoadArchivedDicomSeries(plan, archived);
     }
 

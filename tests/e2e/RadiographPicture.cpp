@@ -1,0 +1,90 @@
+#include "RadiographPicture.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace velk::test {
+
+namespace {
+
+// Grey to within a level: the view's own background is bluish, its labels coloured.
+bool IsGrey(QRgb pixel) {
+    return std::abs(qRed(pixel) - qGreen(pixel)) <= 1 &&
+           std::abs(qGreen(pixel) - qBlue(pixel)) <= 1;
+}
+
+// Interpolation blurs the edges between drawn regions; the rest must match closely.
+constexpr int kGreyTolerance = 12;
+
+}  // namespace
+
+double DisplayedGrey(const phantom::RadiographSpec& spec, int value) {
+    return 255.0 * value / (phantom::MaxValue(spec) + 1);
+}
+
+RadiographMatch MatchRadiograph(const QImage& screenshot, const QRect& viewRegion,
+                                const phantom::RadiographSpec& requested) {
+    const phantom::RadiographSpec spec = phantom::Resolved(requested);
+    RadiographMatch match;
+    const QRect region = viewRegion.intersected(screenshot.rect());
+    int left = region.right(), right = region.left(), top = region.bottom(), bottom = region.top();
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            if (!IsGrey(screenshot.pixel(x, y))) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (left > right || top > bottom) return match;
+    match.picture = QRect(QPoint(left, top), QPoint(right, bottom));
+    // Fitted into the view, so the image's larger relative extent sets the scale.
+    const double scale = std::min(static_cast<double>(match.picture.width()) / spec.columns,
+                                  static_cast<double>(match.picture.height()) / spec.rows);
+    match.pixelsPerImagePixel = scale;
+
+    const std::vector<std::uint16_t> pixels = phantom::DisplayedPixels(spec);
+    const auto expected = [&](int row, int column) {
+        return DisplayedGrey(spec, pixels[static_cast<std::size_t>(row) * spec.columns + column]);
+    };
+    long total = 0, asStored = 0, upsideDown = 0, mirrored = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const int row = std::clamp(static_cast<int>((y + 0.5 - top) / scale), 0, spec.rows - 1);
+            const int column =
+                std::clamp(static_cast<int>((x + 0.5 - left) / scale), 0, spec.columns - 1);
+            const int shown = qGray(screenshot.pixel(x, y));
+            const auto agrees = [&](double grey) {
+                return std::abs(shown - grey) <= kGreyTolerance;
+            };
+            ++total;
+            asStored += agrees(expected(row, column));
+            upsideDown += agrees(expected(spec.rows - 1 - row, column));
+            mirrored += agrees(expected(row, spec.columns - 1 - column));
+        }
+    }
+    match.asStored = static_cast<double>(asStored) / total;
+    match.upsideDown = static_cast<double>(upsideDown) / total;
+    match.mirrored = static_cast<double>(mirrored) / total;
+
+    // The inner part of each block, clear of the blur at its edges.
+    const int side = static_cast<int>(phantom::kMarkerRows * scale);
+    const auto meanGrey = [&](int x0, int y0) {
+        double sum = 0;
+        int count = 0;
+        for (int y = y0 + side / 4; y < y0 + side * 3 / 4; ++y)
+            for (int x = x0 + side / 4; x < x0 + side * 3 / 4; ++x, ++count)
+                sum += qGray(screenshot.pixel(x, y));
+        return count > 0 ? sum / count : 0.0;
+    };
+    match.topLeftMarker = meanGrey(left, top);
+    match.topRightMarker = meanGrey(right + 1 - side, top);
+    return match;
+}
+
+}  // namespace velk::test
