@@ -33,10 +33,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        OpenStudyA();
-        ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()))
-            << Status().toStdString();
-        Settle();
+        OpenStudyAAndWait();
         Settle();
     }
 

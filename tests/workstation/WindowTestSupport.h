@@ -279,6 +279,13 @@ protected:
                            QStringLiteral("CT"), QStringLiteral("20240105"));
     }
     QString StudyAUid() const { return QString::fromStdString(World().StudyA().studyInstanceUID); }
+    // Study A opened from its volume cache and shown, with the layout settled.
+    void OpenStudyAAndWait() {
+        OpenStudyA();
+        ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()))
+            << Status().toStdString();
+        Settle();
+    }
 
     QString Status() const {
         return window_->findChild<QLabel*>(QStringLiteral("statusLabel"))->text();

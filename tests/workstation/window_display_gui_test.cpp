@@ -15,11 +15,6 @@ namespace {
 
 class DisplayTest : public WindowTest {
 protected:
-    void OpenInMpr() {
-        OpenStudyA();
-        ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()));
-        Settle();
-    }
     void Press(const QKeySequence& keys) {
         const QKeyCombination combination = keys[0];
         QTest::keyClick(window_.get(), combination.key(), combination.keyboardModifiers());
@@ -50,7 +45,7 @@ protected:
 constexpr const char* kViews[] = {"Axial", "Coronal", "Sagittal"};
 
 TEST_F(DisplayTest, TheCbctOpensWithTheCtWindowAndEachPresetKeySetsItsWindowAndStatus) {
-    OpenInMpr();
+    OpenStudyAAndWait();
     EXPECT_DOUBLE_EQ(LevelWindow().window(), 400.0);
     EXPECT_DOUBLE_EQ(LevelWindow().level(), 40.0);
     for (const WindowPreset& preset : WindowPresetTable()) {
@@ -73,7 +68,7 @@ TEST_F(DisplayTest, TheCbctOpensWithTheCtWindowAndEachPresetKeySetsItsWindowAndS
 }
 
 TEST_F(DisplayTest, MTogglesTheSlabAndEveryViewShowsTheProjection) {
-    OpenInMpr();
+    OpenStudyAAndWait();
     std::vector<QImage> single;
     for (const char* name : kViews) single.push_back(View(name).grab().toImage());
     // Keys reach the window wherever the focus is.
@@ -109,7 +104,7 @@ TEST_F(DisplayTest, MTogglesTheSlabAndEveryViewShowsTheProjection) {
 }
 
 TEST_F(DisplayTest, PlusAndMinusChangeTheThicknessOfTheActivePlaneOnly) {
-    OpenInMpr();
+    OpenStudyAAndWait();
     QTest::keyClick(window_.get(), Qt::Key_D);  // coronal
     QTest::keyClick(window_.get(), Qt::Key_Plus);
     EXPECT_TRUE(Rail().thickSlab->isChecked()) << "+ switches the slab on";
@@ -135,7 +130,7 @@ TEST_F(DisplayTest, PlusAndMinusChangeTheThicknessOfTheActivePlaneOnly) {
 }
 
 TEST_F(DisplayTest, EveryKeyOfTheShortcutTableDoesItsAction) {
-    OpenInMpr();
+    OpenStudyAAndWait();
     for (const ShortcutBinding& binding : KeyboardShortcutTable()) {
         SCOPED_TRACE(testing::Message() << binding.keys.toString().toStdString() << " "
                                         << ShortcutActionName(binding.action).toStdString());

@@ -19,9 +19,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        OpenStudyA();
-        ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()));
-        Settle();
+        OpenStudyAAndWait();
     }
     const ToolRailControls& Rail() const { return window_->findChild<ToolRail*>()->controls(); }
     StudyControlsGroup& Controls() const {

@@ -14,10 +14,6 @@ constexpr Cell kNotInGrid{-1, -1, -1, -1};
 
 class LayoutTest : public WindowTest {
 protected:
-    void OpenAndWait() {
-        OpenStudyA();
-        ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()));
-    }
     // Axial, coronal, sagittal, 3D panel.
     std::array<Cell, 4> Cells() const {
         return {CellOf(View("Axial")), CellOf(View("Coronal")), CellOf(View("Sagittal")),
@@ -26,7 +22,7 @@ protected:
 };
 
 TEST_F(LayoutTest, TheFourLayoutsStandAroundTheActivePlane) {
-    OpenAndWait();
+    OpenStudyAAndWait();
     window_->setActivePlane(MprPlane::Coronal);
     struct Case {
         ViewportLayout layout;
@@ -77,7 +73,7 @@ TEST_F(LayoutTest, TheFourLayoutsStandAroundTheActivePlane) {
 }
 
 TEST_F(LayoutTest, ADoubleClickThroughTheOverlayMaximisesAViewAndTheNextRestoresTheLayout) {
-    OpenAndWait();
+    OpenStudyAAndWait();
     window_->setLayout(ViewportLayout::PrimaryPlusThree);
     img::SliceViewWidget& coronal = View("Coronal");
     // The guide overlay over the view as the crosshair tool has it: active and taking input,

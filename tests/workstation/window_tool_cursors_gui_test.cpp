@@ -11,9 +11,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        OpenStudyA();
-        ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()));
-        Settle();
+        OpenStudyAAndWait();
     }
     QPoint CentreOf(const char* view) const {
         return View(view).mapTo(window_.get(), View(view).rect().center() + QPoint(30, 20));

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "viewer/chrome/ToolRail.h"
 #include "viewer/display/VolumePanel.h"
 
 #include <QToolButton>
@@ -7,21 +8,57 @@
 namespace velk::test {
 namespace {
 
-// The 3D panel's switch as the window answers it (no OpenGL here: the panel keeps its
+using Cell = std::array<int, 4>;
+constexpr Cell kNotInGrid{-1, -1, -1, -1};
+
+// The 3D panel's buttons as the window answers them (no OpenGL here: the panel keeps its
 // controls without a picture).
 class VolumePanelTest : public WindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        if (IsSkipped()) return;
-        OpenStudyA();
-        ASSERT_TRUE(WaitForStatus(QStringLiteral("Loaded from local cache: ") + StudyAUid()));
-        Settle();
-    }
     VolumePanel& Panel() const { return *window_->findChild<VolumePanel*>(); }
+    QToolButton& Maximise() const { return *Panel().maximiseButton(); }
+    // Axial, coronal, sagittal, 3D panel.
+    std::array<Cell, 4> Cells() const {
+        return {CellOf(View("Axial")), CellOf(View("Coronal")), CellOf(View("Sagittal")),
+                CellOf(Volume3DPanel())};
+    }
 };
 
+// The maximise button puts the 3D panel alone in the grid and brings back the layout it left,
+// around the active plane; a reset of the views leaves the focused view too.
+TEST_F(VolumePanelTest, TheMaximiseButtonFocusesThe3DViewAndRestoresTheLayout) {
+    OpenStudyAAndWait();
+    window_->setActivePlane(MprPlane::Sagittal);
+    const ToolRailControls& rail = window_->findChild<ToolRail*>()->controls();
+    QTest::mouseClick(rail.layouts[static_cast<int>(ViewportLayout::SideBySide)], Qt::LeftButton);
+    Settle();
+    const std::array<Cell, 4> sideBySide = Cells();
+    ASSERT_EQ(sideBySide[2], (Cell{0, 0, 1, 1}));
+
+    ASSERT_TRUE(Maximise().isEnabled());
+    QTest::mouseClick(&Maximise(), Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(Maximise().isChecked());
+    EXPECT_EQ(Status(), QStringLiteral("Focused 3D view"));
+    EXPECT_EQ(Cells(), (std::array<Cell, 4>{kNotInGrid, kNotInGrid, kNotInGrid, Cell{0, 0, 1, 1}}));
+    SaveArtifact(*window_, "focused-3d");
+
+    QTest::mouseClick(&Maximise(), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(Maximise().isChecked());
+    EXPECT_EQ(Status(), QStringLiteral("Restored MPR + 3D layout"));
+    EXPECT_EQ(Cells(), sideBySide);
+
+    QTest::mouseClick(&Maximise(), Qt::LeftButton);
+    Settle();
+    QTest::mouseClick(rail.resetView, Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(Maximise().isChecked());
+    EXPECT_EQ(Cells(), sideBySide);
+}
+
 TEST_F(VolumePanelTest, TheThreeDSwitchPausesAndResumesRenderingAndSaysSo) {
+    OpenStudyAAndWait();
     QTest::mouseClick(Panel().renderingSwitch(), Qt::LeftButton);
     EXPECT_FALSE(Panel().node()->get<bool>("volumerendering", true));
     EXPECT_EQ(Status(), QStringLiteral("3D volume rendering disabled"));
