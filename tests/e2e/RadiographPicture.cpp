@@ -1,4 +1,5 @@
 #include "RadiographPicture.h"
+#include "PixelBounds.h"
 
 #include <QColor>
 
@@ -30,19 +31,10 @@ RadiographMatch MatchRadiograph(const QImage& screenshot, const QRect& viewRegio
                                 const phantom::RadiographSpec& requested) {
     const phantom::RadiographSpec spec = phantom::Resolved(requested);
     RadiographMatch match;
-    const QRect region = viewRegion.intersected(screenshot.rect());
-    int left = region.right(), right = region.left(), top = region.bottom(), bottom = region.top();
-    for (int y = region.top(); y <= region.bottom(); ++y) {
-        for (int x = region.left(); x <= region.right(); ++x) {
-            if (!IsGrey(screenshot.pixel(x, y))) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (left > right || top > bottom) return match;
-    match.picture = QRect(QPoint(left, top), QPoint(right, bottom));
+    match.picture = PixelBounds(screenshot, viewRegion, IsGrey);
+    if (match.picture.isEmpty()) return match;
+    const int left = match.picture.left(), right = match.picture.right();
+    const int top = match.picture.top(), bottom = match.picture.bottom();
     // Fitted into the view, so the image's larger relative extent sets the scale.
     const double scale = std::min(static_cast<double>(match.picture.width()) / spec.columns,
                                   static_cast<double>(match.picture.height()) / spec.rows);

@@ -1,4 +1,5 @@
 #include "ViewAnatomy.h"
+#include "PixelBounds.h"
 
 #include <QColor>
 
@@ -113,20 +114,11 @@ QRect FindViewFrame(const QImage& screenshot, const QColor& frameColour) {
 
 ViewMatch MatchView(const QImage& screenshot, const QRect& viewRegion, const ExpectedView& view) {
     ViewMatch match;
-    const QRect region = viewRegion.intersected(screenshot.rect());
     // The view's background is a bluish gradient, its labels are coloured.
-    int left = region.right(), right = region.left(), top = region.bottom(), bottom = region.top();
-    for (int y = region.top(); y <= region.bottom(); ++y) {
-        for (int x = region.left(); x <= region.right(); ++x) {
-            if (!IsSlicePixel(screenshot.pixel(x, y))) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (left > right || top > bottom) return match;
-    match.picture = QRect(QPoint(left, top), QPoint(right, bottom));
+    match.picture = PixelBounds(screenshot, viewRegion, IsSlicePixel);
+    if (match.picture.isEmpty()) return match;
+    const int left = match.picture.left(), right = match.picture.right();
+    const int top = match.picture.top(), bottom = match.picture.bottom();
     // The view fits the slice in one direction and may cut it off, symmetrically, in the other:
     // the larger of the two scales is the true one, and the picture's centre is the slice's.
     const double scale =
