@@ -123,19 +123,6 @@ double centreBrightness(const QImage& picture) {
     return sum / (centre.width() * centre.height());
 }
 
-void DragLeft(QWidget& widget, const QPointF& from, const QPointF& to) {
-    const auto send = [&widget](QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton, buttons,
-                          Qt::NoModifier);
-        QApplication::sendEvent(&widget, &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step) {
-        send(QEvent::MouseMove, from + (to - from) * (step / 4.0), Qt::LeftButton);
-    }
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
 // With a view the status line follows the controls.
 TEST(VolumePanelRender, TheStatusLineFollowsTheControls) {
     PanelWithStudy study;
@@ -201,7 +188,7 @@ TEST(VolumePanelRender, TheResetButtonBringsBackTheDefaultCamera) {
     PanelWithStudy study;
     const QImage initial = study.drawn();
     Save(initial, "camera_default");
-    DragLeft(study.view(), QPointF(90, 128), QPointF(190, 150));
+    img::dragLeft(study.view(), QPointF(90, 128), QPointF(190, 150));
     const QImage turned = study.drawn();
     Save(turned, "camera_turned");
     EXPECT_GT(img::meanDifference(initial, turned), 2.0);

@@ -126,19 +126,6 @@ QImage drawn(VolumeView3D& view) {
     return view.picture();
 }
 
-void dragLeft(QWidget& widget, const QPointF& from, const QPointF& to) {
-    const auto send = [&widget](QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton, buttons,
-                          Qt::NoModifier);
-        QApplication::sendEvent(&widget, &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step) {
-        send(QEvent::MouseMove, from + (to - from) * (step / 4.0), Qt::LeftButton);
-    }
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
 // The node as the 3D panel leaves it for a shown image.
 DataNodePtr panelNode(ImagePtr image, int preset) {
     auto node = std::make_shared<DataNode>("image");
