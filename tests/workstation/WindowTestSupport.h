@@ -306,11 +306,18 @@ protected:
             window_->findChild<QWidget*>(QStringLiteral("viewportGrid"))->layout());
     }
     // Row, column, row span and column span of a viewport in the grid; -1s when not in it.
-    std::array<int, 4> CellOf(QWidget& viewport) const {
-        std::array<int, 4> cell{-1, -1, -1, -1};
+    using Cell = std::array<int, 4>;
+    static constexpr Cell kNotInGrid{-1, -1, -1, -1};
+    Cell CellOf(QWidget& viewport) const {
+        Cell cell = kNotInGrid;
         const int index = Grid().indexOf(&viewport);
         if (index >= 0) Grid().getItemPosition(index, &cell[0], &cell[1], &cell[2], &cell[3]);
         return cell;
+    }
+    // The cells of the axial, coronal and sagittal views and of the 3D panel.
+    std::array<Cell, 4> Cells() const {
+        return {CellOf(View("Axial")), CellOf(View("Coronal")), CellOf(View("Sagittal")),
+                CellOf(Volume3DPanel())};
     }
 
     // The audit events the gateway recorded for a target.

@@ -9,17 +9,7 @@
 namespace velk::test {
 namespace {
 
-using Cell = std::array<int, 4>;
-constexpr Cell kNotInGrid{-1, -1, -1, -1};
-
-class LayoutTest : public WindowTest {
-protected:
-    // Axial, coronal, sagittal, 3D panel.
-    std::array<Cell, 4> Cells() const {
-        return {CellOf(View("Axial")), CellOf(View("Coronal")), CellOf(View("Sagittal")),
-                CellOf(Volume3DPanel())};
-    }
-};
+using LayoutTest = WindowTest;
 
 TEST_F(LayoutTest, TheFourLayoutsStandAroundTheActivePlane) {
     OpenStudyAAndWait();

@@ -8,20 +8,12 @@
 namespace velk::test {
 namespace {
 
-using Cell = std::array<int, 4>;
-constexpr Cell kNotInGrid{-1, -1, -1, -1};
-
 // The 3D panel's buttons as the window answers them (no OpenGL here: the panel keeps its
 // controls without a picture).
 class VolumePanelTest : public WindowTest {
 protected:
     VolumePanel& Panel() const { return *window_->findChild<VolumePanel*>(); }
     QToolButton& Maximise() const { return *Panel().maximiseButton(); }
-    // Axial, coronal, sagittal, 3D panel.
-    std::array<Cell, 4> Cells() const {
-        return {CellOf(View("Axial")), CellOf(View("Coronal")), CellOf(View("Sagittal")),
-                CellOf(Volume3DPanel())};
-    }
 };
 
 // The maximise button puts the 3D panel alone in the grid and brings back the layout it left,
