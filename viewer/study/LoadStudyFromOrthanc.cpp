@@ -6,14 +6,19 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "api/VelkApiClient.h"
 #include "core/Logger.h"
 #include "storage/FindReusableStudyArchive.h"
 #include "storage/StudyArchiveDirectoryName.h"
+#include "storage/StudyArchiveManifest.h"
 #include "storage/StudyArchiveTransaction.h"
 #include "storage/TouchViewerCacheStudy.h"
 #include "storage/ViewerCachePolicy.h"
@@ -21,7 +26,6 @@
 #include "viewer/study/DownloadedInstanceStore.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
 #include "viewer/study/StreamProgressReport.h"
-
 namespace velk {
 namespace {
 
@@ -123,9 +127,10 @@ void KeepViewerCache(const LoadPlan& plan, bool enforceQuota) {
     }
 }
 
-OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
-                                               const std::vector<std::string>& files) {
-    const int count = static_cast<int>(files.size());
+// The archive's series is loaded by loadImage (or found loaded); count is its instance count.
+OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan, std::size_t fileCount,
+                                               const std::function<img::ImagePtr()>& loadImage) {
+    const int count = static_cast<int>(fileCount);
     Report(plan, QStringLiteral("Opening cached DICOM series"), count, count);
     Logger& log = Logger::Instance();
     LogFields opening;
@@ -134,7 +139,7 @@ OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
     AddLogField(opening, "files", count);
     log.Info(kComponent, "Loading study from local DICOM archive", opening);
 
-    img::ImagePtr image = LoadDownloadedDicomSeries(files, plan.studyUid);
+    img::ImagePtr image = loadImage();
     KeepViewerCache(plan, false);
 
     LogFields done;
@@ -142,6 +147,52 @@ OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
     AddLogField(done, "durationMs", MillisecondsSince(plan.start));
     log.Info(kComponent, "Local DICOM archive load completed", done);
     return {std::move(image), plan.series, OrthancLoadStatus::Ok, {}};
+}
+
+OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
+                                               const std::vector<std::string>& files) {
+    return LoadArchivedDicomSeries(plan, files.size(), [&plan, &files] {
+        return LoadDownloadedDicomSeries(files, plan.studyUid);
+    });
+}
+
+// The preload when it read this very archive: verified, and holding exactly the request.
+std::optional<ArchivedSeriesPreload> MatchingPreload(QFuture<ArchivedSeriesPreload>& future,
+                                                     const StudyArchiveRequest& request) {
+    future.waitForFinished();
+    if (!future.isValid() || future.resultCount() == 0) return std::nullopt;
+    ArchivedSeriesPreload preload = future.takeResult();
+    try {
+        ValidateStudyArchiveRequest(request);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!preload.contents || !preload.digestsMatch ||
+        !StudyArchiveHolds(*preload.contents, request.seriesInstanceUID, request.instanceIds)) {
+        return std::nullopt;
+    }
+    return preload;
+}
+
+// loadImage's result, the transaction sealed beside it: both only read the staged files. A
+// failed load wins over a failed seal, as when the seal came after it; either throws.
+img::ImagePtr LoadSealingMeanwhile(StudyArchiveTransaction& transaction,
+                                   const std::function<img::ImagePtr()>& loadImage) {
+    std::future<void> sealing;
+    try {
+        sealing = std::async(std::launch::async, [&transaction] { transaction.Seal(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the commit seals on its own.
+    }
+    img::ImagePtr image;
+    try {
+        image = loadImage();
+    } catch (...) {
+        if (sealing.valid()) sealing.wait();
+        throw;
+    }
+    if (sealing.valid()) sealing.get();
+    return image;
 }
 
 bool Cancelled(const LoadCancelFlag& cancel) {
@@ -200,7 +251,7 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
     const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
     const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
-    const LoadProgressCallback& progress) {
+    const LoadProgressCallback& progress, QFuture<ArchivedSeriesPreload> preload) {
     if (!client) throw std::invalid_argument("Orthanc study load requires an API client");
     Logger& log = Logger::Instance();
     const LoadPlan plan =
@@ -222,6 +273,12 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     const StudyArchiveRequest request{
         plan.archiveUid,
         series.seriesInstanceUID.empty() ? series.orthancId : series.seriesInstanceUID, ids};
+    if (std::optional<ArchivedSeriesPreload> preloaded = MatchingPreload(preload, request)) {
+        return LoadArchivedDicomSeries(plan, preloaded->contents->files.size(), [&preloaded] {
+            if (preloaded->decodeFailure) std::rethrow_exception(preloaded->decodeFailure);
+            return std::move(preloaded->image);
+        });
+    }
     if (auto archived = FindReusableStudyArchive(plan.archiveDirectory, request);
         !archived.empty()) {
         return LoadArchivedDicomSeries(plan, archived);
@@ -251,7 +308,8 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
 
     Report(plan, QStringLiteral("Building diagnostic volume"), -1, -1);
     // An incomplete series throws here, and the transaction's rollback leaves nothing behind.
-    img::ImagePtr image = LoadDownloadedDicomSeries(sink.files, series.orthancId);
+    img::ImagePtr image = LoadSealingMeanwhile(
+        transaction, [&] { return LoadDownloadedDicomSeries(sink.files, series.orthancId); });
     transaction.Commit();
     KeepViewerCache(plan, true);
 
@@ -264,14 +322,28 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     return {std::move(image), series, OrthancLoadStatus::Ok, {}};
 }
 
+ArchivedSeriesPreload PreloadStudyArchive(const QString& storageScope, const QString& sessionFolder,
+                                          const QString& studyOrthancId,
+                                          const QString& studyInstanceUID,
+                                          const LoadCancelFlag& cancel) {
+    try {
+        const LoadPlan plan = MakePlan(storageScope, sessionFolder, studyOrthancId,
+                                       studyInstanceUID, OrthancSeriesSummary{}, {});
+        return PreloadArchivedSeries(plan.archiveDirectory, plan.archiveUid, plan.studyUid, cancel);
+    } catch (...) {
+        // No place for an archive: the load itself reports why.
+        return {};
+    }
+}
+
 OrthancImageLoadResult RunLoadStudyFromOrthanc(
     const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
     const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
     const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
-    const LoadProgressCallback& progress) {
+    const LoadProgressCallback& progress, QFuture<ArchivedSeriesPreload> preload) {
     try {
         return LoadStudyFromOrthanc(client, storageScope, sessionFolder, studyOrthancId,
-                                    studyInstanceUID, series, cancel, progress);
+                                    studyInstanceUID, series, cancel, progress, std::move(preload));
     } catch (const IncompleteDicomSeriesError& error) {
         return {nullptr, series, OrthancLoadStatus::Incomplete, error.what()};
     } catch (const std::exception& error) {
