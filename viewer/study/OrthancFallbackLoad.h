@@ -30,7 +30,8 @@ struct OrthancFallbackInputs {
 // The PACS road after the volume cache: lists the study's series on the thread pool (and reads
 // the study's archive ahead beside it), lets the chooser pick one on the GUI thread, then
 // downloads and loads it on the pool. Each result is checked with isCurrent when it arrives
-// and dropped (with one log line for the listing and the load) once the window has moved on. Made per load; it deletes itself when done.
+// and dropped (with one log line for the listing and the load) once the window has moved on.
+// Made per load; it deletes itself when done.
 class OrthancFallbackLoad : public QObject {
     Q_OBJECT
 
