@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "api/VelkApiClient.h"
@@ -156,21 +157,32 @@ OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
     });
 }
 
-// The preload when it read this very archive: verified, and holding exactly the request.
+// Whether an archive holds exactly the request's instances of its series.
+bool HoldsRequest(const std::optional<StudyArchiveContents>& contents,
+                  const StudyArchiveRequest& request) {
+    return contents && StudyArchiveHolds(*contents, request.seriesInstanceUID, request.instanceIds);
+}
+
+// The preload when it read this very archive: verified, and holding exactly the request. An
+// archive on disk that does not hold the request is known at once, without waiting for the
+// preload's decode; the future is let go either way, so that an unused volume is not kept.
 std::optional<ArchivedSeriesPreload> MatchingPreload(QFuture<ArchivedSeriesPreload>& future,
+                                                     const std::filesystem::path& archiveDirectory,
                                                      const StudyArchiveRequest& request) {
-    future.waitForFinished();
-    if (!future.isValid() || future.resultCount() == 0) return std::nullopt;
-    ArchivedSeriesPreload preload = future.takeResult();
+    QFuture<ArchivedSeriesPreload> held = std::exchange(future, {});
     try {
         ValidateStudyArchiveRequest(request);
     } catch (...) {
         return std::nullopt;
     }
-    if (!preload.contents || !preload.digestsMatch ||
-        !StudyArchiveHolds(*preload.contents, request.seriesInstanceUID, request.instanceIds)) {
+    if (!HoldsRequest(ReadStudyArchiveContents(archiveDirectory, request.studyInstanceUID),
+                      request)) {
         return std::nullopt;
     }
+    held.waitForFinished();
+    if (!held.isValid() || held.resultCount() == 0) return std::nullopt;
+    ArchivedSeriesPreload preload = held.takeResult();
+    if (!preload.digestsMatch || !HoldsRequest(preload.contents, request)) return std::nullopt;
     return preload;
 }
 
@@ -273,7 +285,8 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     const StudyArchiveRequest request{
         plan.archiveUid,
         series.seriesInstanceUID.empty() ? series.orthancId : series.seriesInstanceUID, ids};
-    if (std::optional<ArchivedSeriesPreload> preloaded = MatchingPreload(preload, request)) {
+    if (std::optional<ArchivedSeriesPreload> preloaded =
+            MatchingPreload(preload, plan.archiveDirectory, request)) {
         return LoadArchivedDicomSeries(plan, preloaded->contents->files.size(), [&preloaded] {
             if (preloaded->decodeFailure) std::rethrow_exception(preloaded->decodeFailure);
             return std::move(preloaded->image);
