@@ -66,42 +66,29 @@ std::optional<std::pair<std::filesystem::path, std::string>> CheckedInstance(
     return std::pair{file, digest};
 }
 
-std::vector<std::string> VerifyArchive(const std::filesystem::path& dir,
-                                       const std::string& studyInstanceUID,
-                                       const std::string& seriesInstanceUID,
-                                       const std::optional<std::vector<std::string>>& requested) {
+std::optional<StudyArchiveContents> ReadContents(const std::filesystem::path& dir,
+                                                 const std::string& studyInstanceUID) {
     const auto root = ReadManifest(dir / kStudyArchiveManifestName);
-    if (!root || StringMember(*root, "version") != kStudyArchiveVersion) return {};
+    if (!root || StringMember(*root, "version") != kStudyArchiveVersion) return std::nullopt;
     const auto study = root->find("studyInstanceUID");
-    if (study == root->end() || !study->is_string() || *study != studyInstanceUID) return {};
-    if (!seriesInstanceUID.empty()) {
-        const auto series = root->find("seriesInstanceUID");
-        if (series == root->end() || !series->is_string() || *series != seriesInstanceUID) {
-            return {};
-        }
+    if (study == root->end() || !study->is_string() || *study != studyInstanceUID) {
+        return std::nullopt;
     }
     const auto instances = root->find("instances");
-    if (instances == root->end() || !instances->is_array() || instances->empty()) return {};
-    std::set<std::string> requestedSet;
-    if (requested) {
-        requestedSet.insert(requested->begin(), requested->end());
-        if (requestedSet.size() != requested->size()) return {};
+    if (instances == root->end() || !instances->is_array() || instances->empty()) {
+        return std::nullopt;
     }
+    StudyArchiveContents contents;
+    contents.seriesInstanceUID = StringMember(*root, "seriesInstanceUID");
     std::set<std::string> seen;
-    std::vector<std::filesystem::path> files;
-    std::vector<std::string> expected;
     for (const auto& item : *instances) {
         auto checked = CheckedInstance(dir, item, seen);
-        if (!checked) return {};
-        files.push_back(std::move(checked->first));
-        expected.push_back(std::move(checked->second));
+        if (!checked) return std::nullopt;
+        contents.instanceIds.push_back(item.at("id").get<std::string>());
+        contents.files.push_back(std::move(checked->first));
+        contents.sha256s.push_back(std::move(checked->second));
     }
-    if (requested && seen != requestedSet) return {};
-    // Only an archive that matches in everything else is worth reading whole.
-    if (ComputeArchiveInstanceSha256s(files) != expected) return {};
-    std::vector<std::string> paths;
-    for (const auto& file : files) paths.push_back(file.string());
-    return paths;
+    return contents;
 }
 
 }  // namespace
@@ -145,15 +132,48 @@ void WriteStudyArchiveManifest(const std::filesystem::path& dir,
     }
 }
 
+std::optional<StudyArchiveContents> ReadStudyArchiveContents(const std::filesystem::path& dir,
+                                                             const std::string& studyInstanceUID) {
+    try {
+        return ReadContents(dir, studyInstanceUID);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool StudyArchiveHolds(const StudyArchiveContents& contents, const std::string& seriesInstanceUID,
+                       const std::optional<std::vector<std::string>>& requestedIds) {
+    if (!seriesInstanceUID.empty() && contents.seriesInstanceUID != seriesInstanceUID) {
+        return false;
+    }
+    if (!requestedIds) return true;
+    const std::set<std::string> requested(requestedIds->begin(), requestedIds->end());
+    const std::set<std::string> held(contents.instanceIds.begin(), contents.instanceIds.end());
+    return requested.size() == requestedIds->size() && requested == held;
+}
+
+bool StudyArchiveDigestsMatch(const StudyArchiveContents& contents) {
+    try {
+        return ComputeArchiveInstanceSha256s(contents.files) == contents.sha256s;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::vector<std::string> LoadCompletedStudyArchive(
     const std::filesystem::path& dir, const std::string& studyInstanceUID,
     const std::string& seriesInstanceUID,
     const std::optional<std::vector<std::string>>& requestedIds) {
-    try {
-        return VerifyArchive(dir, studyInstanceUID, seriesInstanceUID, requestedIds);
-    } catch (...) {
+    const std::optional<StudyArchiveContents> contents =
+        ReadStudyArchiveContents(dir, studyInstanceUID);
+    // Only an archive that matches in everything else is worth reading whole.
+    if (!contents || !StudyArchiveHolds(*contents, seriesInstanceUID, requestedIds) ||
+        !StudyArchiveDigestsMatch(*contents)) {
         return {};
     }
+    std::vector<std::string> paths;
+    for (const auto& file : contents->files) paths.push_back(file.string());
+    return paths;
 }
 
 }  // namespace velk

@@ -21,6 +21,28 @@ nlohmann::json BuildStudyArchiveManifest(const std::filesystem::path& dir,
 void WriteStudyArchiveManifest(const std::filesystem::path& dir,
                                const StudyArchiveRequest& request);
 
+// An archive's manifest checked against its files but for their digests: its series, and its
+// instances in manifest order with the file and the SHA-256 each must have.
+struct StudyArchiveContents {
+    std::string seriesInstanceUID;
+    std::vector<std::string> instanceIds;
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> sha256s;
+};
+
+// dir's manifest when it is of this version and study and lists at least one instance, each
+// with a safe, unique id and a file of its size in dir; no digest is computed. Never throws.
+std::optional<StudyArchiveContents> ReadStudyArchiveContents(const std::filesystem::path& dir,
+                                                             const std::string& studyInstanceUID);
+
+// Whether the contents are of the series (of any, when it is empty) and, with requestedIds
+// given, hold exactly those, the list itself free of repeats.
+bool StudyArchiveHolds(const StudyArchiveContents& contents, const std::string& seriesInstanceUID,
+                       const std::optional<std::vector<std::string>>& requestedIds);
+
+// Whether every file still has its digest: the step that reads the archive whole. Never throws.
+bool StudyArchiveDigestsMatch(const StudyArchiveContents& contents);
+
 // The instance paths of dir in manifest order when its manifest and every file verify and,
 // with requestedIds given, the manifest lists exactly those; else an empty list. Never throws.
 std::vector<std::string> LoadCompletedStudyArchive(

@@ -101,6 +101,7 @@ StudyArchiveTransaction::StudyArchiveTransaction(StudyArchiveTransaction&& other
       stagingDirectory_(std::exchange(other.stagingDirectory_, {})),
       request_(std::move(other.request_)),
       lock_(std::move(other.lock_)),
+      sealed_(other.sealed_),
       committed_(other.committed_) {}
 
 StudyArchiveTransaction StudyArchiveTransaction::Begin(std::filesystem::path finalDirectory,
@@ -130,12 +131,18 @@ StudyArchiveTransaction StudyArchiveTransaction::Begin(std::filesystem::path fin
     return tx;
 }
 
-void StudyArchiveTransaction::Commit() {
-    namespace fs = std::filesystem;
+void StudyArchiveTransaction::Seal() {
     if (committed_) throw std::logic_error("Study archive transaction is already committed");
+    if (sealed_) return;
     RequireNonEmptyInstanceFiles(stagingDirectory_, request_);
     WriteStudyArchiveManifest(stagingDirectory_, request_);
     FlushStagedArchive(stagingDirectory_, request_);
+    sealed_ = true;
+}
+
+void StudyArchiveTransaction::Commit() {
+    namespace fs = std::filesystem;
+    Seal();
     fs::path previous;  // where the old archive is now; empty when there was none
     if (fs::exists(finalDirectory_)) {
         previous = ReplacePreviousArchive(stagingDirectory_, finalDirectory_);

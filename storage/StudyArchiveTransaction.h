@@ -25,6 +25,10 @@ public:
     StudyArchiveTransaction& operator=(const StudyArchiveTransaction&) = delete;
 
     const std::filesystem::path& StagingDirectory() const { return stagingDirectory_; }
+    // Commit's first half: checks the staged instance files, writes the manifest and flushes
+    // them. It only reads the instance files, so another thread may read them meanwhile; it
+    // must not overlap any other call. Once it has passed, Commit only swaps the staging in.
+    void Seal();
     void Commit();
 
 private:
@@ -34,6 +38,7 @@ private:
     std::filesystem::path stagingDirectory_;
     StudyArchiveRequest request_;
     std::unique_ptr<StudyArchiveLock> lock_;
+    bool sealed_ = false;
     bool committed_ = false;
 };
 

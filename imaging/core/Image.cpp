@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 namespace velk::img {
@@ -47,10 +49,10 @@ std::size_t Image::voxelCount() const {
 
 namespace {
 
-// The smallest and the largest value, NaNs left out; (0, 0) when only NaNs are left. The pass over
-// integers has no branch, so that it runs at memory speed over a whole study's voxels.
+// The smallest and the largest value of a run, NaNs left out: (+inf, -inf) when nothing is left.
+// The pass over integers has no branch, so that it runs at memory speed.
 template <typename T>
-std::pair<double, double> RangeOf(const T* first, std::size_t count) {
+std::pair<double, double> PartialRangeOf(const T* first, std::size_t count) {
     if constexpr (std::is_floating_point_v<T>) {
         double low = std::numeric_limits<double>::infinity();
         double high = -low;
@@ -60,8 +62,12 @@ std::pair<double, double> RangeOf(const T* first, std::size_t count) {
             low = std::min(low, value);
             high = std::max(high, value);
         }
-        return low <= high ? std::pair{low, high} : std::pair{0.0, 0.0};
+        return {low, high};
     } else {
+        if (count == 0) {
+            return {std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity()};
+        }
         // Blocks of a fixed length, so that the compiler turns their loop into vector
         // instructions; the rest one by one.
         constexpr std::size_t kBlock = 256;
@@ -81,6 +87,44 @@ std::pair<double, double> RangeOf(const T* first, std::size_t count) {
         }
         return {static_cast<double>(low), static_cast<double>(high)};
     }
+}
+
+// Below this many voxels one thread is quicker than starting others.
+constexpr std::size_t kParallelRangeVoxels = std::size_t{1} << 23;
+constexpr unsigned kRangeThreads = 4;
+
+// PartialRangeOf over the whole buffer, a study's volume split between a few threads: one
+// thread alone does not draw the memory's bandwidth. (0, 0) when only NaNs are left.
+template <typename T>
+std::pair<double, double> RangeOf(const T* first, std::size_t count) {
+    const unsigned threads =
+        count < kParallelRangeVoxels
+            ? 1u
+            : std::clamp(std::thread::hardware_concurrency(), 1u, kRangeThreads);
+    std::vector<std::pair<double, double>> parts(threads);
+    const std::size_t share = count / threads;
+    const auto run = [&](unsigned part) {
+        const std::size_t begin = part * share;
+        const std::size_t end = part + 1 == threads ? count : begin + share;
+        parts[part] = PartialRangeOf(first + begin, end - begin);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned part = 1; part < threads; ++part) {
+        try {
+            helpers.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            run(part);  // no thread to be had: this one does that share too
+        }
+    }
+    run(0);
+    for (std::thread& helper : helpers) helper.join();
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const auto& [partLow, partHigh] : parts) {
+        low = std::min(low, partLow);
+        high = std::max(high, partHigh);
+    }
+    return low <= high ? std::pair{low, high} : std::pair{0.0, 0.0};
 }
 
 }  // namespace

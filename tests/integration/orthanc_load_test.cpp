@@ -3,12 +3,15 @@
 #include <QSettings>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <tuple>
 
 #include "OrthancRoadWorldTest.h"
+#include "storage/StudyArchiveRequest.h"
 #include "tools/phantom/RadiographWriter.h"
 #include "viewer/study/DicomSeriesLoad.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
@@ -54,6 +57,58 @@ TEST_F(OrthancLoadTest, AReusingOpenRemovesWhatAKilledCommitLeftBesideTheArchive
     ExpectVolume(Load(client), "64x64x12");
     EXPECT_EQ(progress_, (Progress{{"Opening cached DICOM series", 12, 12}}));
     ExpectOnlyArchive(studyDir);
+}
+
+// The archive read ahead of the series choice stands for the archive's reading only when it
+// verified and holds exactly the listed instances; otherwise the load checks and fetches as
+// without it.
+TEST_F(OrthancLoadTest, AnArchiveReadAheadCountsOnlyWhenItVerifiesAndMatches) {
+    auto client = Client();
+    const SeededSeries& study = World().StudyA();
+    ASSERT_EQ(Load(client).status, OrthancLoadStatus::Ok);
+    const auto archive = StudyDirectory(CacheRoot(), study.studyInstanceUID) / "dicom";
+    const auto series = client->ListStudySeries(study.studyOrthancId);
+    ASSERT_EQ(series.size(), 1u);
+    const auto readAhead = [&] {
+        return PreloadStudyArchive(kScope, QString::fromStdString(SessionFolder().string()),
+                                   Q(study.studyOrthancId), Q(study.studyInstanceUID), {});
+    };
+    const auto loadWith = [&](ArchivedSeriesPreload preload) {
+        return LoadStudyFromOrthanc(client, kScope,
+                                    QString::fromStdString(SessionFolder().string()),
+                                    Q(study.studyOrthancId), Q(study.studyInstanceUID),
+                                    series.at(0), {}, {}, QtFuture::makeReadyFuture(preload));
+    };
+
+    ArchivedSeriesPreload intact = readAhead();
+    ASSERT_TRUE(intact.contents && intact.digestsMatch && intact.image);
+    const img::ImagePtr preloaded = intact.image;
+    auto before = Transfers(World().Cloud());
+    EXPECT_EQ(loadWith(intact).image, preloaded);
+    EXPECT_EQ(Transfers(World().Cloud()), before);
+
+    ArchivedSeriesPreload partial = readAhead();
+    partial.contents->instanceIds.pop_back();
+    EXPECT_NE(loadWith(partial).image, partial.image);  // the archive itself was read again
+    EXPECT_EQ(Transfers(World().Cloud()), before);
+
+    // One file keeps its length but not its bytes: the read-ahead's volume is never shown,
+    // and the series comes from the PACS again.
+    const auto file = StudyArchiveInstancePath(archive, intact.contents->instanceIds.front());
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(bytes.empty());
+    bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    ArchivedSeriesPreload damaged = readAhead();
+    EXPECT_FALSE(damaged.digestsMatch);
+    const OrthancImageLoadResult fetched = loadWith(damaged);
+    ExpectVolume(fetched, "64x64x12");
+    EXPECT_NE(fetched.image, damaged.image);
+    EXPECT_NE(Transfers(World().Cloud()), before);
 }
 
 TEST_F(OrthancLoadTest, BlankStudyUidDownloadsInParallelUnderThePacsId) {

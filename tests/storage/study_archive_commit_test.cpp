@@ -11,6 +11,7 @@
 #include "StudyArchiveFixtures.h"
 #include "core/ExclusiveLockFile.h"
 #include "storage/ComputeArchiveInstanceSha256.h"
+#include "storage/StudyArchiveManifest.h"
 #include "storage/StudyArchiveSiblings.h"
 
 namespace velk {
@@ -107,6 +108,37 @@ TEST_F(StudyArchiveCommitTest, CommittingTwiceIsAMisuse) {
     EXPECT_THAT([&] { tx.Commit(); }, ThrowsMessage<std::logic_error>(
                                           StrEq("Study archive transaction is already committed")));
     EXPECT_TRUE(fs::exists(Final() / "archive-manifest.json"));
+}
+
+// The seal is the commit's first half: the manifest is written in staging and nothing is
+// published until the commit, which then writes it no second time; unsealed, it rolls back.
+TEST_F(StudyArchiveCommitTest, ASealPublishesNothingUntilTheCommit) {
+    const StudyArchiveRequest request = test::AbcHelloRequest();
+    fs::path staging;
+    {
+        auto tx = StudyArchiveTransaction::Begin(Final(), request, 0);
+        staging = tx.StagingDirectory();
+        test::WriteInstances(staging, request);
+        tx.Seal();
+        EXPECT_TRUE(fs::exists(staging / "archive-manifest.json"));
+        EXPECT_FALSE(fs::exists(Final()));
+    }
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_FALSE(fs::exists(Final()));
+
+    auto tx = StudyArchiveTransaction::Begin(Final(), request, 0);
+    test::WriteInstances(tx.StagingDirectory(), request);
+    tx.Seal();
+    const std::string sealed = test::ReadFileText(tx.StagingDirectory() / "archive-manifest.json");
+    tx.Seal();
+    tx.Commit();
+    EXPECT_EQ(test::ReadFileText(Final() / "archive-manifest.json"), sealed);
+    EXPECT_EQ(LoadCompletedStudyArchive(Final(), request.studyInstanceUID,
+                                        request.seriesInstanceUID, request.instanceIds)
+                  .size(),
+              2u);
+    EXPECT_THAT([&] { tx.Seal(); }, ThrowsMessage<std::logic_error>(
+                                        StrEq("Study archive transaction is already committed")));
 }
 
 TEST_F(StudyArchiveCommitTest, DestructionWithoutCommitRollsBack) {

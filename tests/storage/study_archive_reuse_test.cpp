@@ -66,6 +66,26 @@ TEST_F(StudyArchiveReuseTest, WithoutSeriesOrIdentifiersTheManifestDecides) {
                 IsEmpty());
 }
 
+// Reading ahead takes the manifest and the files' sizes alone; the digests are a step apart,
+// and only they see a file of the same length with other bytes.
+TEST_F(StudyArchiveReuseTest, ContentsAreReadAheadOfTheirDigests) {
+    const std::optional<StudyArchiveContents> contents =
+        ReadStudyArchiveContents(Final(), "1.2.840.1");
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->seriesInstanceUID, "1.2.840.1.2");
+    EXPECT_THAT(contents->instanceIds, ElementsAre("i1", "i2"));
+    EXPECT_TRUE(StudyArchiveHolds(*contents, "1.2.840.1.2", {{"i2", "i1"}}));
+    EXPECT_FALSE(StudyArchiveHolds(*contents, "1.2.840.1.9", {{"i1", "i2"}}));
+    EXPECT_TRUE(StudyArchiveDigestsMatch(*contents));
+    EXPECT_FALSE(ReadStudyArchiveContents(Final(), "1.2.840.9"));
+
+    test::WriteFileText(Path("i2"), "jello");
+    const std::optional<StudyArchiveContents> damaged =
+        ReadStudyArchiveContents(Final(), "1.2.840.1");
+    ASSERT_TRUE(damaged);
+    EXPECT_FALSE(StudyArchiveDigestsMatch(*damaged));
+}
+
 TEST_F(StudyArchiveReuseTest, DamagedFilesAreNotReused) {
     const std::pair<const char*, std::function<void()>> damages[] = {
         {"missing file", [&] { fs::remove(Path("i2")); }},

@@ -6,14 +6,20 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "api/VelkApiClient.h"
 #include "core/Logger.h"
 #include "storage/FindReusableStudyArchive.h"
 #include "storage/StudyArchiveDirectoryName.h"
+#include "storage/StudyArchiveManifest.h"
 #include "storage/StudyArchiveSiblings.h"
 #include "storage/StudyArchiveTransaction.h"
 #include "storage/TouchViewerCacheStudy.h"
@@ -22,7 +28,6 @@
 #include "viewer/study/DownloadedInstanceStore.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
 #include "viewer/study/StreamProgressReport.h"
-
 namespace velk {
 namespace {
 
@@ -124,9 +129,10 @@ void KeepViewerCache(const LoadPlan& plan, bool enforceQuota) {
     }
 }
 
-OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
-                                               const std::vector<std::string>& files) {
-    const int count = static_cast<int>(files.size());
+// The archive's series is loaded by loadImage (or found loaded); count is its instance count.
+OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan, std::size_t fileCount,
+                                               const std::function<img::ImagePtr()>& loadImage) {
+    const int count = static_cast<int>(fileCount);
     Report(plan, QStringLiteral("Opening cached DICOM series"), count, count);
     Logger& log = Logger::Instance();
     LogFields opening;
@@ -135,7 +141,7 @@ OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
     AddLogField(opening, "files", count);
     log.Info(kComponent, "Loading study from local DICOM archive", opening);
 
-    img::ImagePtr image = LoadDownloadedDicomSeries(files, plan.studyUid);
+    img::ImagePtr image = loadImage();
     KeepViewerCache(plan, false);
 
     LogFields done;
@@ -143,6 +149,63 @@ OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
     AddLogField(done, "durationMs", MillisecondsSince(plan.start));
     log.Info(kComponent, "Local DICOM archive load completed", done);
     return {std::move(image), plan.series, OrthancLoadStatus::Ok, {}};
+}
+
+OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
+                                               const std::vector<std::string>& files) {
+    return LoadArchivedDicomSeries(plan, files.size(), [&plan, &files] {
+        return LoadDownloadedDicomSeries(files, plan.studyUid);
+    });
+}
+
+// Whether an archive holds exactly the request's instances of its series.
+bool HoldsRequest(const std::optional<StudyArchiveContents>& contents,
+                  const StudyArchiveRequest& request) {
+    return contents && StudyArchiveHolds(*contents, request.seriesInstanceUID, request.instanceIds);
+}
+
+// The preload when it read this very archive: verified, and holding exactly the request. An
+// archive on disk that does not hold the request is known at once, without waiting for the
+// preload's decode; the future is let go either way, so that an unused volume is not kept.
+std::optional<ArchivedSeriesPreload> MatchingPreload(QFuture<ArchivedSeriesPreload>& future,
+                                                     const std::filesystem::path& archiveDirectory,
+                                                     const StudyArchiveRequest& request) {
+    QFuture<ArchivedSeriesPreload> held = std::exchange(future, {});
+    try {
+        ValidateStudyArchiveRequest(request);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!HoldsRequest(ReadStudyArchiveContents(archiveDirectory, request.studyInstanceUID),
+                      request)) {
+        return std::nullopt;
+    }
+    held.waitForFinished();
+    if (!held.isValid() || held.resultCount() == 0) return std::nullopt;
+    ArchivedSeriesPreload preload = held.takeResult();
+    if (!preload.digestsMatch || !HoldsRequest(preload.contents, request)) return std::nullopt;
+    return preload;
+}
+
+// loadImage's result, the transaction sealed beside it: both only read the staged files. A
+// failed load wins over a failed seal, as when the seal came after it; either throws.
+img::ImagePtr LoadSealingMeanwhile(StudyArchiveTransaction& transaction,
+                                   const std::function<img::ImagePtr()>& loadImage) {
+    std::future<void> sealing;
+    try {
+        sealing = std::async(std::launch::async, [&transaction] { transaction.Seal(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the commit seals on its own.
+    }
+    img::ImagePtr image;
+    try {
+        image = loadImage();
+    } catch (...) {
+        if (sealing.valid()) sealing.wait();
+        throw;
+    }
+    if (sealing.valid()) sealing.get();
+    return image;
 }
 
 bool Cancelled(const LoadCancelFlag& cancel) {
@@ -201,7 +264,7 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
     const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
     const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
-    const LoadProgressCallback& progress) {
+    const LoadProgressCallback& progress, QFuture<ArchivedSeriesPreload> preload) {
     if (!client) throw std::invalid_argument("Orthanc study load requires an API client");
     Logger& log = Logger::Instance();
     const LoadPlan plan =
@@ -223,9 +286,17 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     const StudyArchiveRequest request{
         plan.archiveUid,
         series.seriesInstanceUID.empty() ? series.orthancId : series.seriesInstanceUID, ids};
+    if (std::optional<ArchivedSeriesPreload> preloaded =
+            MatchingPreload(preload, plan.archiveDirectory, request)) {
+        // No transaction begins, so nothing else would clear what a killed download left.
+        TidyAbandonedStudyArchiveSiblings(plan.archiveDirectory, plan.archiveUid);
+        return LoadArchivedDicomSeries(plan, preloaded->contents->files.size(), [&preloaded] {
+            if (preloaded->decodeFailure) std::rethrow_exception(preloaded->decodeFailure);
+            return std::move(preloaded->image);
+        });
+    }
     if (auto archived = FindReusableStudyArchive(plan.archiveDirectory, request);
         !archived.empty()) {
-        // No transaction begins, so nothing else would clear what a killed download left.
         TidyAbandonedStudyArchiveSiblings(plan.archiveDirectory, plan.archiveUid);
         return LoadArchivedDicomSeries(plan, archived);
     }
@@ -254,7 +325,8 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
 
     Report(plan, QStringLiteral("Building diagnostic volume"), -1, -1);
     // An incomplete series throws here, and the transaction's rollback leaves nothing behind.
-    img::ImagePtr image = LoadDownloadedDicomSeries(sink.files, series.orthancId);
+    img::ImagePtr image = LoadSealingMeanwhile(
+        transaction, [&] { return LoadDownloadedDicomSeries(sink.files, series.orthancId); });
     transaction.Commit();
     KeepViewerCache(plan, true);
 
@@ -267,14 +339,28 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     return {std::move(image), series, OrthancLoadStatus::Ok, {}};
 }
 
+ArchivedSeriesPreload PreloadStudyArchive(const QString& storageScope, const QString& sessionFolder,
+                                          const QString& studyOrthancId,
+                                          const QString& studyInstanceUID,
+                                          const LoadCancelFlag& cancel) {
+    try {
+        const LoadPlan plan = MakePlan(storageScope, sessionFolder, studyOrthancId,
+                                       studyInstanceUID, OrthancSeriesSummary{}, {});
+        return PreloadArchivedSeries(plan.archiveDirectory, plan.archiveUid, plan.studyUid, cancel);
+    } catch (...) {
+        // No place for an archive: the load itself reports why.
+        return {};
+    }
+}
+
 OrthancImageLoadResult RunLoadStudyFromOrthanc(
     const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
     const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
     const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
-    const LoadProgressCallback& progress) {
+    const LoadProgressCallback& progress, QFuture<ArchivedSeriesPreload> preload) {
     try {
         return LoadStudyFromOrthanc(client, storageScope, sessionFolder, studyOrthancId,
-                                    studyInstanceUID, series, cancel, progress);
+                                    studyInstanceUID, series, cancel, progress, std::move(preload));
     } catch (const IncompleteDicomSeriesError& error) {
         return {nullptr, series, OrthancLoadStatus::Incomplete, error.what()};
     } catch (const std::exception& error) {

@@ -5,13 +5,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
+#include <utility>
 
 #include "api/VelkApiClient.h"
 #include "core/Logger.h"
 #include "viewer/study/BackgroundFailureText.h"
 #include "viewer/study/LoadStudyFromOrthanc.h"
 #include "viewer/study/SeriesChoice.h"
-
 namespace velk {
 namespace {
 
@@ -35,6 +35,10 @@ OrthancFallbackLoad::OrthancFallbackLoad(OrthancFallbackInputs inputs, IsCurrent
 void OrthancFallbackLoad::start() {
     listing_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &ListSeriesForFallback,
                                          inputs_.client, inputs_.studyOrthancId));
+    // A study archived before is read while the PACS answers; the load decides if it counts.
+    preload_ = QtConcurrent::run(QThreadPool::globalInstance(), &PreloadStudyArchive,
+                                 inputs_.storageScope, inputs_.sessionFolder,
+                                 inputs_.studyOrthancId, inputs_.studyInstanceUID, inputs_.cancel);
 }
 
 void OrthancFallbackLoad::onSeriesListed() {
@@ -87,7 +91,8 @@ void OrthancFallbackLoad::startLoad(const OrthancSeriesSummary& series) {
     load_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &RunLoadStudyFromOrthanc,
                                       inputs_.client, inputs_.storageScope, inputs_.sessionFolder,
                                       inputs_.studyOrthancId, inputs_.studyInstanceUID, series,
-                                      inputs_.cancel, std::move(relay)));
+                                      inputs_.cancel, std::move(relay),
+                                      std::exchange(preload_, {})));
 }
 
 void OrthancFallbackLoad::onLoadFinished() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/OrthancSeriesSummary.h"
+#include "viewer/study/ArchivedSeriesPreload.h"
 #include "viewer/study/OrthancImageLoadResult.h"
 
 namespace velk {
@@ -26,10 +27,11 @@ struct OrthancFallbackInputs {
     LoadCancelFlag cancel;
 };
 
-// The PACS road after the volume cache: lists the study's series on the thread pool, lets the
-// chooser pick one on the GUI thread, then downloads and loads it on the pool. Each result is
-// checked with isCurrent when it arrives and dropped (with one log line for the listing and
-// the load) once the window has moved on. Made per load; it deletes itself when done.
+// The PACS road after the volume cache: lists the study's series on the thread pool (and reads
+// the study's archive ahead beside it), lets the chooser pick one on the GUI thread, then
+// downloads and loads it on the pool. Each result is checked with isCurrent when it arrives
+// and dropped (with one log line for the listing and the load) once the window has moved on.
+// Made per load; it deletes itself when done.
 class OrthancFallbackLoad : public QObject {
     Q_OBJECT
 
@@ -64,6 +66,8 @@ private:
     ChooseSeries choose_;
     QFutureWatcher<std::vector<OrthancSeriesSummary>> listing_;
     QFutureWatcher<OrthancImageLoadResult> load_;
+    // Handed to the load, so that only it holds the preloaded volume.
+    QFuture<ArchivedSeriesPreload> preload_;
 };
 
 }  // namespace velk

@@ -137,5 +137,28 @@ TEST(Image, IntegerRangeReachesTheEndsOfEachType) {
     }
 }
 
+// A volume of a study's size is split between threads: the extremes count wherever they lie,
+// and a share holding only NaNs leaves the others' range alone.
+TEST(Image, RangeOfAStudySizedVolumeSeesEveryShare) {
+    const ImageGeometry::Dims dims{512, 512, 40};
+    const std::size_t count = 512u * 512u * 40u;
+    const ImageGeometry geometry({0, 0, 0}, Mat3::identity(), {1, 1, 1}, dims);
+    for (const std::size_t at : {std::size_t{0}, count / 2 + 1, count - 1}) {
+        SCOPED_TRACE(at);
+        std::vector<std::int16_t> values(count, 100);
+        values[at] = -1000;
+        values[count - 1 - at] = 3000;
+        EXPECT_EQ(Image(PixelType::Int16, geometry, BufferOf(values)).scalarRange(),
+                  (std::pair{-1000.0, 3000.0}));
+    }
+    std::vector<float> floats(count, std::nanf(""));
+    EXPECT_EQ(Image(PixelType::Float32, geometry, BufferOf(floats)).scalarRange(),
+              (std::pair{0.0, 0.0}));
+    floats[count - 7] = -4.5f;
+    floats[count - 3] = 2.0f;
+    EXPECT_EQ(Image(PixelType::Float32, geometry, BufferOf(floats)).scalarRange(),
+              (std::pair{-4.5, 2.0}));
+}
+
 }  // namespace
 }  // namespace velk::img
