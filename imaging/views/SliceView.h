@@ -5,6 +5,7 @@
 #include "imaging/views/SliceRenderer.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -67,11 +68,15 @@ protected:
 private:
     // Gives the camera the widget's size in device pixels.
     void syncViewport();
+    // The gradient at the widget's size in device pixels, drawn again only after a change of
+    // size or colours: a paint copies it instead of filling the gradient anew.
+    const QImage& background();
 
     SliceRenderer renderer_;
     Subscription staleSubscription_;
     QColor upper_{9, 14, 19};
     QColor lower_{4, 6, 10};
+    QImage background_;
     QColor frameColour_{Qt::white};
     bool frameShown_ = false;
     QString cornerText_;

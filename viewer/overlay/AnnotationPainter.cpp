@@ -66,6 +66,20 @@ void PaintScaleBar(QPainter& painter, const GuideOverlayModel& model, const QSiz
     painter.drawText(QPointF(w / 2 - metrics.horizontalAdvance(label) / 2, y - 7), label);
 }
 
+const Qt::Alignment kCorners[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight,
+                                  Qt::AlignBottom | Qt::AlignLeft,
+                                  Qt::AlignBottom | Qt::AlignRight};
+
+// The area corner's block is placed in: the whole overlay, below the view's own label for the
+// top-left one.
+QRectF CornerArea(const QSizeF& size, const QRectF& viewLabel, int corner) {
+    const QRectF whole(QPointF(0, 0), size);
+    if (corner != 0 || viewLabel.isEmpty()) {
+        return whole;
+    }
+    return whole.adjusted(0, std::max(0.0, viewLabel.bottom()), 0, 0);
+}
+
 }  // namespace
 
 void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
@@ -78,17 +92,32 @@ void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const Q
     painter.setFont(base);
     painter.setPen(WithAlpha(QColor(0xDC, 0xEE, 0xFF), 0.7));
     const QFontMetricsF metrics(base, painter.device());
-    const Qt::Alignment corners[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight,
-                                     Qt::AlignBottom | Qt::AlignLeft,
-                                     Qt::AlignBottom | Qt::AlignRight};
-    const QRectF whole(QPointF(0, 0), size);
-    const QRectF belowLabel =
-        viewLabel.isEmpty() ? whole : whole.adjusted(0, std::max(0.0, viewLabel.bottom()), 0, 0);
     for (int i = 0; i < 4; ++i) {
-        DrawCornerText(metrics, i == 0 ? belowLabel : whole, painter, model.cornerTexts[i],
-                       corners[i]);
+        DrawCornerText(metrics, CornerArea(size, viewLabel, i), painter, model.cornerTexts[i],
+                       kCorners[i]);
     }
     PaintScaleBar(painter, model, size, metrics);
+}
+
+QRectF CornerTextBounds(const QPaintDevice* device, const QSizeF& size, const QRectF& viewLabel,
+                        int corner, const QString& text) {
+    if (text.isEmpty() || corner < 0 || corner > 3) {
+        return {};
+    }
+    const QFontMetricsF metrics(BaseFont(), device);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    double widest = 0.0;
+    for (const QString& line : lines) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const double height = static_cast<double>(lines.size()) * metrics.height();
+    const QRectF area = CornerArea(size, viewLabel, corner);
+    const Qt::Alignment alignment = kCorners[corner];
+    const double x = alignment.testFlag(Qt::AlignRight) ? area.right() - kMargin - widest
+                                                        : area.left() + kMargin;
+    const double y =
+        alignment.testFlag(Qt::AlignTop) ? area.top() + kMargin : area.bottom() - kMargin - height;
+    return {x, y, widest, height};
 }
 
 void DrawCornerText(const QFontMetricsF& metrics, const QRectF& area, QPainter& painter,

@@ -9,6 +9,7 @@
 #include <Qt>
 
 class QFontMetricsF;
+class QPaintDevice;
 class QPainter;
 
 namespace velk {
@@ -19,6 +20,12 @@ namespace velk {
 // never overlap.
 void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
                       const QRectF& viewLabel);
+
+// Where corner's block (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) of text lies
+// by its lines' advances and heights, as PaintAnnotations places it on device; empty without
+// a text.
+QRectF CornerTextBounds(const QPaintDevice* device, const QSizeF& size, const QRectF& viewLabel,
+                        int corner, const QString& text);
 
 // One corner block, 8 pixels in from the corner of area that alignment names; an empty line
 // inside the text still takes its line of height.
