@@ -64,6 +64,7 @@ void SliceView::setFrameShown(bool shown) {
 
 void SliceView::setCornerText(const QString& text) {
     cornerText_ = text;
+    cornerTextRect_.reset();
     update();
 }
 
@@ -71,8 +72,12 @@ QRectF SliceView::cornerTextRect() const {
     if (cornerText_.isEmpty()) {
         return {};
     }
-    const QRectF inset = QRectF(rect()).adjusted(8.0, 6.0, -8.0, -6.0);
-    return QFontMetricsF(font()).boundingRect(inset, kCornerTextFlags, cornerText_);
+    // Laid out once per text, size and font: the overlays ask at every refresh and paint.
+    if (!cornerTextRect_) {
+        const QRectF inset = QRectF(rect()).adjusted(8.0, 6.0, -8.0, -6.0);
+        cornerTextRect_ = QFontMetricsF(font()).boundingRect(inset, kCornerTextFlags, cornerText_);
+    }
+    return *cornerTextRect_;
 }
 
 void SliceView::resetCamera() {
@@ -117,8 +122,16 @@ void SliceView::syncViewport() {
     renderer_.invalidate(SliceRenderer::Staleness::Samples);
 }
 
+void SliceView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        cornerTextRect_.reset();
+    }
+}
+
 void SliceView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    cornerTextRect_.reset();
     syncViewport();
     emit viewportResized();
 }

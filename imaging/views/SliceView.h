@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace velk::img {
 
 // The render window of one 2D view: it paints its renderer's picture over a gradient, with a
@@ -44,8 +46,9 @@ public:
 
     // Fits the camera to the current plane; before the view has a size, at its first size.
     void resetCamera();
-    // A fresh picture at the next paint: a reslice, or a recolour of the values the renderer
-    // keeps when they were sampled for the same plane, camera, size and slab.
+    // The picture brought up to date at the next paint: a reslice, or a recolour of the values
+    // the renderer keeps when they were sampled for the same plane, camera, size and slab, or
+    // nothing when the view would show what it shows.
     void requestUpdate();
     // How many pictures the view has resliced and how many it has only recoloured, so that
     // callers can see updates coalesce and colour changes skip the reslice.
@@ -63,6 +66,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -80,6 +84,7 @@ private:
     QColor frameColour_{Qt::white};
     bool frameShown_ = false;
     QString cornerText_;
+    mutable std::optional<QRectF> cornerTextRect_;
     bool fitPending_ = false;
 };
 
