@@ -138,9 +138,10 @@ void MainWindow::onStudyDoubleClicked(const QString& orthancId, const QString& s
 
 void MainWindow::onWindowLevelChanged(img::LevelWindow lw) {
     viewing_.levelWindow = lw;
-    // The corner annotations name the level window: a drag must not leave them stale.
+    // The corner annotations name the level window: a drag must not leave them stale. The 3D
+    // view's picture does not depend on it.
     refreshGuideOverlays();
-    rendering_->requestUpdateAll();
+    rendering_->requestUpdateSliceViews();
 }
 
 }  // namespace velk

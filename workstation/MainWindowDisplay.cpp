@@ -61,7 +61,7 @@ void MainWindow::resetWindowLevel() {
     }
     PushLevelWindow(*dataStorage_, viewing_.levelWindow);
     levelWindowSlider_->update();
-    rendering_->requestUpdateAll();
+    rendering_->requestUpdateSliceViews();
 }
 
 void MainWindow::applyWindowPreset(int n) {
@@ -69,7 +69,7 @@ void MainWindow::applyWindowPreset(int n) {
     if (!status) return;
     levelWindowSlider_->update();
     refreshGuideOverlays();
-    rendering_->requestUpdateAll();
+    rendering_->requestUpdateSliceViews();
     statusLabel_->setText(*status);
     saveHangingProtocol();
 }
@@ -77,7 +77,7 @@ void MainWindow::applyWindowPreset(int n) {
 void MainWindow::applyImageLookupTable() {
     if (!imageNode_) return;
     ApplyImageLookupTable(imageNode_.get(), viewing_.invertTones);
-    rendering_->requestUpdateAll();
+    rendering_->requestUpdateSliceViews();
 }
 
 void MainWindow::toggleInvertTones() {

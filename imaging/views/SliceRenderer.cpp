@@ -19,6 +19,12 @@ SlabMethod slabMethodFromId(int id) {
     }
 }
 
+// Whether two requests make the same picture, pixel for pixel.
+bool picturesAlike(const ResliceRequest& a, const ResliceRequest& b) {
+    return Reslicer::samplesAlike(a, b) && a.levelWindow == b.levelWindow &&
+           a.lookupTable == b.lookupTable;
+}
+
 }  // namespace
 
 SliceRenderer::SliceRenderer()
@@ -41,6 +47,7 @@ void SliceRenderer::setImageNode(DataNodePtr node) {
             ? imageNode_->subscribe([this](const NodeChange& change) { onImageChange(change); })
             : Subscription();
     keptValid_ = false;
+    pictureValid_ = false;
     becameStale(Staleness::Samples);
 }
 
@@ -49,6 +56,7 @@ void SliceRenderer::onImageChange(const NodeChange& change) {
         case ChangeKind::Voxels:
             // A new image may sit where the old one was; its values are never taken for it.
             keptValid_ = false;
+            pictureValid_ = false;
             becameStale(Staleness::Samples);
             break;
         case ChangeKind::LevelWindow:
@@ -109,7 +117,9 @@ void SliceRenderer::updatePicture() {
         return;
     }
     const ResliceRequest now = request();
-    if (keptValid_ && Reslicer::samplesAlike(now, keptRequest_)) {
+    if (pictureValid_ && picturesAlike(now, pictureRequest_)) {
+        // Asked for, but nothing it shows changed: a crosshair move within this plane.
+    } else if (keptValid_ && Reslicer::samplesAlike(now, keptRequest_)) {
         picture_ = Reslicer::colour(kept_, now.levelWindow, now.lookupTable, std::move(picture_));
         ++recolourCount_;
     } else if (staleness_ == Staleness::Colours) {
@@ -123,11 +133,15 @@ void SliceRenderer::updatePicture() {
     } else {
         resliceFused(now);
     }
+    pictureRequest_ = now;
+    pictureValid_ = true;
     staleness_ = Staleness::None;
 }
 
 void SliceRenderer::sendUpdateSlice() {
-    resliceFused(request());
+    pictureRequest_ = request();
+    resliceFused(pictureRequest_);
+    pictureValid_ = true;
     staleness_ = Staleness::None;
 }
 

@@ -61,7 +61,8 @@ public:
         return staleObservers_.subscribe(std::move(callback));
     }
 
-    // Brings the picture up to date with the least work: nothing when it is; a recolour of
+    // Brings the picture up to date with the least work: nothing when it is, or when the
+    // current state asks for the picture it already shows; a recolour of
     // the kept values when they were sampled for the current plane, camera, size and slab;
     // else a reslice, which keeps the values when only colours had changed.
     void updatePicture();
@@ -93,6 +94,10 @@ private:
     ScalarSlice kept_;
     ResliceRequest keptRequest_;
     bool keptValid_ = false;
+    // What the picture shows, so that a request for an update that changes nothing (a view
+    // whose plane a crosshair move left alone) keeps it; a new image drops it.
+    ResliceRequest pictureRequest_;
+    bool pictureValid_ = false;
     Staleness staleness_ = Staleness::Samples;
     int resliceCount_ = 0;
     int recolourCount_ = 0;

@@ -48,6 +48,7 @@ QPointF SliceView::worldToWidget(const Vec3& world) const {
 void SliceView::setGradientBackground(const QColor& upper, const QColor& lower) {
     upper_ = upper;
     lower_ = lower;
+    background_ = QImage();
     update();
 }
 
@@ -63,6 +64,7 @@ void SliceView::setFrameShown(bool shown) {
 
 void SliceView::setCornerText(const QString& text) {
     cornerText_ = text;
+    cornerTextRect_.reset();
     update();
 }
 
@@ -70,8 +72,12 @@ QRectF SliceView::cornerTextRect() const {
     if (cornerText_.isEmpty()) {
         return {};
     }
-    const QRectF inset = QRectF(rect()).adjusted(8.0, 6.0, -8.0, -6.0);
-    return QFontMetricsF(font()).boundingRect(inset, kCornerTextFlags, cornerText_);
+    // Laid out once per text, size and font: the overlays ask at every refresh and paint.
+    if (!cornerTextRect_) {
+        const QRectF inset = QRectF(rect()).adjusted(8.0, 6.0, -8.0, -6.0);
+        cornerTextRect_ = QFontMetricsF(font()).boundingRect(inset, kCornerTextFlags, cornerText_);
+    }
+    return *cornerTextRect_;
 }
 
 void SliceView::resetCamera() {
@@ -116,21 +122,47 @@ void SliceView::syncViewport() {
     renderer_.invalidate(SliceRenderer::Staleness::Samples);
 }
 
+void SliceView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        cornerTextRect_.reset();
+    }
+}
+
 void SliceView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    cornerTextRect_.reset();
     syncViewport();
     emit viewportResized();
 }
 
-void SliceView::paintEvent(QPaintEvent*) {
-    syncViewport();
-    renderer_.updatePicture();
-    QPainter painter(this);
+const QImage& SliceView::background() {
+    const double ratio = displayRatio();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (background_.size() == pixels && background_.devicePixelRatio() == ratio) {
+        return background_;
+    }
+    background_ = QImage(pixels, QImage::Format_RGB32);
+    background_.setDevicePixelRatio(ratio);
+    QPainter painter(&background_);
     const QRectF area(rect());
     QLinearGradient gradient(area.topLeft(), area.bottomLeft());
     gradient.setColorAt(0.0, upper_);
     gradient.setColorAt(1.0, lower_);
     painter.fillRect(area, gradient);
+    return background_;
+}
+
+void SliceView::paintEvent(QPaintEvent* event) {
+    syncViewport();
+    renderer_.updatePicture();
+    QPainter painter(this);
+    const QRectF area(rect());
+    // Only the part asked for is painted: an overlay's change repaints the strip under it.
+    const QRect dirty = event->rect();
+    const double ratio = displayRatio();
+    painter.drawImage(QPointF(dirty.topLeft()), background(),
+                      QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     // The picture has the view's size in device pixels, so it lands one to one.
     if (!renderer_.picture().isNull()) {
         painter.drawImage(area, renderer_.picture());

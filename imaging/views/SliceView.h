@@ -5,10 +5,13 @@
 #include "imaging/views/SliceRenderer.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace velk::img {
 
@@ -43,8 +46,9 @@ public:
 
     // Fits the camera to the current plane; before the view has a size, at its first size.
     void resetCamera();
-    // A fresh picture at the next paint: a reslice, or a recolour of the values the renderer
-    // keeps when they were sampled for the same plane, camera, size and slab.
+    // The picture brought up to date at the next paint: a reslice, or a recolour of the values
+    // the renderer keeps when they were sampled for the same plane, camera, size and slab, or
+    // nothing when the view would show what it shows.
     void requestUpdate();
     // How many pictures the view has resliced and how many it has only recoloured, so that
     // callers can see updates coalesce and colour changes skip the reslice.
@@ -62,19 +66,25 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Gives the camera the widget's size in device pixels.
     void syncViewport();
+    // The gradient at the widget's size in device pixels, drawn again only after a change of
+    // size or colours: a paint copies it instead of filling the gradient anew.
+    const QImage& background();
 
     SliceRenderer renderer_;
     Subscription staleSubscription_;
     QColor upper_{9, 14, 19};
     QColor lower_{4, 6, 10};
+    QImage background_;
     QColor frameColour_{Qt::white};
     bool frameShown_ = false;
     QString cornerText_;
+    mutable std::optional<QRectF> cornerTextRect_;
     bool fitPending_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -16,13 +17,19 @@ QIcon LoadToolIcon(const QString& name) {
 }
 
 QCursor MakeToolCursor(const QString& name) {
+    // The overlays ask for their cursor on every refresh; parsing the SVG each time cost more
+    // than the rest of a refresh. Cursors live on the GUI thread only.
+    static QHash<QString, QCursor> made;
+    if (const auto found = made.constFind(name); found != made.constEnd()) {
+        return *found;
+    }
     constexpr int kCursorSize = 28;
     const QPixmap pixmap =
         LoadToolIcon(name).pixmap(QSize(kCursorSize, kCursorSize), QIcon::Normal, QIcon::On);
-    if (pixmap.isNull()) {
-        return QCursor(Qt::ArrowCursor);
-    }
-    return QCursor(pixmap, kCursorSize / 2, kCursorSize / 2);
+    const QCursor cursor = pixmap.isNull() ? QCursor(Qt::ArrowCursor)
+                                           : QCursor(pixmap, kCursorSize / 2, kCursorSize / 2);
+    made.insert(name, cursor);
+    return cursor;
 }
 
 QPixmap RenderSvgToPixmap(const QString& filePath, const QSize& size) {

@@ -17,7 +17,7 @@ QString ResourceFilePath(const QString& relativePath);
 QIcon LoadToolIcon(const QString& name);
 
 // A 28 x 28 cursor of the tool icon with its hot spot in the middle; the arrow cursor when the
-// icon has no picture.
+// icon has no picture. Made once per name; GUI thread only.
 QCursor MakeToolCursor(const QString& name);
 
 // The whole SVG file painted into a transparent pixmap of that size; a missing or invalid file

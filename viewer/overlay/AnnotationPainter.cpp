@@ -28,7 +28,8 @@ QColor WithAlpha(QColor colour, double alpha) {
     return colour;
 }
 
-void PaintLetters(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size) {
+void PaintLetters(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
+                  StaticTextCache& texts) {
     QFont font = BaseFont();
     font.setPixelSize(15);
     font.setWeight(QFont::Bold);
@@ -37,18 +38,18 @@ void PaintLetters(QPainter& painter, const GuideOverlayModel& model, const QSize
     const QFontMetricsF metrics(font, painter.device());
     const double w = size.width();
     const double h = size.height();
-    DrawOrientationLetter(metrics, painter, model.orientationTop, {w / 2, kMargin},
+    DrawOrientationLetter(metrics, painter, texts, model.orientationTop, {w / 2, kMargin},
                           Qt::AlignTop | Qt::AlignHCenter);
-    DrawOrientationLetter(metrics, painter, model.orientationBottom, {w / 2, h - kMargin},
+    DrawOrientationLetter(metrics, painter, texts, model.orientationBottom, {w / 2, h - kMargin},
                           Qt::AlignBottom | Qt::AlignHCenter);
-    DrawOrientationLetter(metrics, painter, model.orientationLeft, {kMargin, h / 2},
+    DrawOrientationLetter(metrics, painter, texts, model.orientationLeft, {kMargin, h / 2},
                           Qt::AlignLeft | Qt::AlignVCenter);
-    DrawOrientationLetter(metrics, painter, model.orientationRight, {w - kMargin, h / 2},
+    DrawOrientationLetter(metrics, painter, texts, model.orientationRight, {w - kMargin, h / 2},
                           Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void PaintScaleBar(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
-                   const QFontMetricsF& metrics) {
+                   const QFontMetricsF& metrics, StaticTextCache& texts) {
     const double length = model.scaleBarLengthPx;
     const double w = size.width();
     if (!(model.scaleBarLengthMm > 0.0) || !(length > 8.0) || !(length < w - 16.0)) {
@@ -63,36 +64,65 @@ void PaintScaleBar(QPainter& painter, const GuideOverlayModel& model, const QSiz
     painter.drawLine(QPointF(x0, y - 4), QPointF(x0, y + 4));
     painter.drawLine(QPointF(x1, y - 4), QPointF(x1, y + 4));
     const QString label = ScaleBarLabel(model.scaleBarLengthMm);
-    painter.drawText(QPointF(w / 2 - metrics.horizontalAdvance(label) / 2, y - 7), label);
+    texts.draw(painter, QPointF(w / 2 - metrics.horizontalAdvance(label) / 2, y - 7), label);
+}
+
+const Qt::Alignment kCorners[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight,
+                                  Qt::AlignBottom | Qt::AlignLeft,
+                                  Qt::AlignBottom | Qt::AlignRight};
+
+// The area corner's block is placed in: the whole overlay, below the view's own label for the
+// top-left one.
+QRectF CornerArea(const QSizeF& size, const QRectF& viewLabel, int corner) {
+    const QRectF whole(QPointF(0, 0), size);
+    if (corner != 0 || viewLabel.isEmpty()) {
+        return whole;
+    }
+    return whole.adjusted(0, std::max(0.0, viewLabel.bottom()), 0, 0);
 }
 
 }  // namespace
 
 void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
-                      const QRectF& viewLabel) {
+                      const QRectF& viewLabel, StaticTextCache& texts) {
     const QFont base = BaseFont();
     painter.setFont(base);
     painter.setBrush(Qt::NoBrush);
-    PaintLetters(painter, model, size);
+    PaintLetters(painter, model, size, texts);
 
     painter.setFont(base);
     painter.setPen(WithAlpha(QColor(0xDC, 0xEE, 0xFF), 0.7));
     const QFontMetricsF metrics(base, painter.device());
-    const Qt::Alignment corners[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight,
-                                     Qt::AlignBottom | Qt::AlignLeft,
-                                     Qt::AlignBottom | Qt::AlignRight};
-    const QRectF whole(QPointF(0, 0), size);
-    const QRectF belowLabel =
-        viewLabel.isEmpty() ? whole : whole.adjusted(0, std::max(0.0, viewLabel.bottom()), 0, 0);
     for (int i = 0; i < 4; ++i) {
-        DrawCornerText(metrics, i == 0 ? belowLabel : whole, painter, model.cornerTexts[i],
-                       corners[i]);
+        DrawCornerText(metrics, CornerArea(size, viewLabel, i), painter, texts,
+                       model.cornerTexts[i], kCorners[i]);
     }
-    PaintScaleBar(painter, model, size, metrics);
+    PaintScaleBar(painter, model, size, metrics, texts);
+}
+
+QRectF CornerTextBounds(const QPaintDevice* device, const QSizeF& size, const QRectF& viewLabel,
+                        int corner, const QString& text) {
+    if (text.isEmpty() || corner < 0 || corner > 3) {
+        return {};
+    }
+    const QFontMetricsF metrics(BaseFont(), device);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    double widest = 0.0;
+    for (const QString& line : lines) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const double height = static_cast<double>(lines.size()) * metrics.height();
+    const QRectF area = CornerArea(size, viewLabel, corner);
+    const Qt::Alignment alignment = kCorners[corner];
+    const double x = alignment.testFlag(Qt::AlignRight) ? area.right() - kMargin - widest
+                                                        : area.left() + kMargin;
+    const double y =
+        alignment.testFlag(Qt::AlignTop) ? area.top() + kMargin : area.bottom() - kMargin - height;
+    return {x, y, widest, height};
 }
 
 void DrawCornerText(const QFontMetricsF& metrics, const QRectF& area, QPainter& painter,
-                    const QString& text, Qt::Alignment alignment) {
+                    StaticTextCache& texts, const QString& text, Qt::Alignment alignment) {
     if (text.isEmpty()) {
         return;
     }
@@ -108,12 +138,12 @@ void DrawCornerText(const QFontMetricsF& metrics, const QRectF& area, QPainter& 
             alignment.testFlag(Qt::AlignTop)
                 ? area.top() + kMargin + metrics.ascent() + i * lineHeight
                 : area.bottom() - kMargin - metrics.descent() - (n - 1 - i) * lineHeight;
-        painter.drawText(QPointF(x, y), line);
+        texts.draw(painter, QPointF(x, y), line);
     }
 }
 
-void DrawOrientationLetter(const QFontMetricsF& metrics, QPainter& painter, int code,
-                           const QPointF& anchor, Qt::Alignment alignment) {
+void DrawOrientationLetter(const QFontMetricsF& metrics, QPainter& painter, StaticTextCache& texts,
+                           int code, const QPointF& anchor, Qt::Alignment alignment) {
     const QString letter = OrientationLetter(code);
     if (letter.isEmpty()) {
         return;
@@ -131,7 +161,7 @@ void DrawOrientationLetter(const QFontMetricsF& metrics, QPainter& painter, int 
     } else if (alignment.testFlag(Qt::AlignBottom)) {
         y = anchor.y() - metrics.descent();
     }
-    painter.drawText(QPointF(x, y), letter);
+    texts.draw(painter, QPointF(x, y), letter);
 }
 
 }  // namespace velk

@@ -5,6 +5,7 @@
 #include "viewer/mpr/MprLineDirection.h"
 #include "viewer/overlay/CornerAnnotations.h"
 #include "viewer/overlay/GuideGeometry.h"
+#include "viewer/overlay/GuideOverlayDamage.h"
 #include "viewer/overlay/MprGuideOverlay.h"
 #include "viewer/overlay/OrientationCode.h"
 #include "viewer/overlay/ScaleBar.h"
@@ -102,15 +103,16 @@ OverlayInteraction OverlayInteractionFor(ToolMode mode) {
     }
 }
 
-void UpdateViewportOverlay(MprGuideOverlay& overlay, const MprState& state,
-                           const GuideOverlayInputs& inputs) {
+namespace {
+
+void RefreshOverlayModel(MprGuideOverlay& overlay, const MprState& state,
+                         const GuideOverlayInputs& inputs) {
     GuideOverlayModel& model = overlay.model();
     img::SliceViewWidget& view = overlay.view();
     overlay.setGeometry(view.rect());
     overlay.raise();
     model.slabHalfWidthA = 0.0;
     model.slabHalfWidthB = 0.0;
-    overlay.update();
 
     const bool active = inputs.viewMode == ViewMode::Mpr && state.crosshairValid();
     const bool showGuides = active && inputs.guideLinesShown;
@@ -181,6 +183,22 @@ void UpdateViewportOverlay(MprGuideOverlay& overlay, const MprState& state,
     model.scaleBarLengthMm = bar.lengthMm;
     model.scaleBarLengthPx = bar.lengthPx;
     model.annotationsShown = inputs.overlaysShown;
+}
+
+}  // namespace
+
+void UpdateViewportOverlay(MprGuideOverlay& overlay, const MprState& state,
+                           const GuideOverlayInputs& inputs) {
+    const GuideOverlayModel before = overlay.model();
+    const QSize sizeBefore = overlay.size();
+    RefreshOverlayModel(overlay, state, inputs);
+    // A new size repaints the whole overlay by itself; else only what changed is repainted, so
+    // that the view below is not painted again where nothing moved.
+    if (overlay.size() != sizeBefore) {
+        return;
+    }
+    overlay.update(GuideOverlayDamage(before, overlay.model(), overlay.size(),
+                                      overlay.view().renderWindow()->cornerTextRect(), &overlay));
 }
 
 }  // namespace velk

@@ -68,7 +68,8 @@ struct GuideOverlayInputs {
 // Brings one overlay up to date: it covers its view, shows only in MPR mode with a valid
 // crosshair and the three planes present, takes input as its tool mode and the guide lines
 // say, and shows the crossing at the crosshair, the guides where the other two planes cut its
-// plane, their slab bands, the measurements, orientation letters, corner texts and scale bar.
+// plane, their slab bands, the measurements, orientation letters, corner texts and scale bar;
+// it repaints only the part whose pixels changed.
 void UpdateViewportOverlay(MprGuideOverlay& overlay, const MprState& state,
                            const GuideOverlayInputs& inputs);
 

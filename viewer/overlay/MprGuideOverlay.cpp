@@ -56,7 +56,7 @@ void MprGuideOverlay::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     PaintGuides(painter, model_, size());
     if (model_.annotationsShown) {
-        PaintAnnotations(painter, model_, size(), view().renderWindow()->cornerTextRect());
+        PaintAnnotations(painter, model_, size(), view().renderWindow()->cornerTextRect(), texts_);
     }
     if (model_.flashOpacity > 0.0) {
         PaintFlashFrame(painter, model_.flashOpacity, size());

@@ -2,6 +2,7 @@
 
 #include "viewer/overlay/GuideOverlayModel.h"
 #include "viewer/overlay/GuideOverlayTool.h"
+#include "viewer/overlay/StaticTextCache.h"
 
 #include <QWidget>
 
@@ -42,6 +43,7 @@ protected:
 
 private:
     GuideOverlayModel model_;
+    StaticTextCache texts_;
     std::shared_ptr<GuideOverlayTool> tool_;
     QTimer* flashTimer_ = nullptr;
 };

@@ -128,7 +128,7 @@ TEST(ViewInvalidation, EachKindOfChangeCostsOnlyTheWorkItNeeds) {
         {"a repaint of every view with nothing changed",
          [](ThreeViews& f) { f.rendering.requestUpdateAll(); },
          {0, 0, 0},
-         {1, 1, 1}},
+         {0, 0, 0}},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,9 @@ TEST(ViewRendering, ManyRequestsCostOneReslicePerView) {
         f.rendering.requestUpdateAll();
         f.navigator(0).stepper().setPos(n % 4);
         f.node->setProperty("opacity", 1.0f - 0.1f * n);
+        // A pan: the requests of views 1 and 2 ask for a new picture.
+        f.view(1)->renderer().camera().pan({1, 0});
+        f.view(2)->renderer().camera().pan({0, 1});
     }
     f.rendering.requestUpdate(f.view(1));
     // Nothing is resliced until the paint.
@@ -30,6 +33,30 @@ TEST(ViewRendering, ManyRequestsCostOneReslicePerView) {
     // A paint with nothing requested, such as an overlay repaint, reslices nothing.
     f.widgets[2]->repaint();
     EXPECT_EQ(f.view(2)->resliceCount(), before[2] + 1);
+}
+
+// A crosshair move asks every view for an update; a view whose plane it left alone keeps its
+// picture and only paints it again.
+TEST(ViewRendering, AnUpdateThatChangesNothingKeepsThePictureAndPaintsIt) {
+    ThreeViews f;
+    ThreeViews::settle();
+    const int reslices = f.view(0)->resliceCount();
+    const int recolours = f.view(0)->recolourCount();
+    const QImage shown = f.view(0)->renderer().picture();
+    const QImage painted = f.widgets[0]->grab().toImage();
+    f.rendering.requestUpdateSliceViews();
+    ThreeViews::settle();
+    EXPECT_EQ(f.view(0)->resliceCount(), reslices);
+    EXPECT_EQ(f.view(0)->recolourCount(), recolours);
+    EXPECT_EQ(f.view(0)->renderer().picture(), shown);
+    EXPECT_EQ(f.widgets[0]->grab().toImage(), painted);
+    // The same request after a step and back is a new reslice of the same picture.
+    f.navigator(0).stepper().setPos(f.navigator(0).stepper().pos() + 1);
+    ThreeViews::settle();
+    f.navigator(0).stepper().setPos(f.navigator(0).stepper().pos() - 1);
+    ThreeViews::settle();
+    EXPECT_EQ(f.view(0)->resliceCount(), reslices + 2);
+    EXPECT_EQ(f.view(0)->renderer().picture(), shown);
 }
 
 // Another render window beside the 2D views, such as the 3D view, that counts its paints.
@@ -54,6 +81,9 @@ TEST(ViewRendering, ASliceViewUpdateLeavesTheOtherRenderWindowsAlone) {
     std::array<int, 3> before;
     for (int v = 0; v < 3; ++v) {
         before[v] = f.view(v)->resliceCount();
+    }
+    for (int v = 0; v < 3; ++v) {
+        f.view(v)->renderer().camera().pan({2, 1});
     }
     f.rendering.requestUpdateSliceViews();
     ThreeViews::settle();

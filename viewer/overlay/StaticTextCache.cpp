@@ -1,0 +1,32 @@
+#include "viewer/overlay/StaticTextCache.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace velk {
+namespace {
+
+// More than the overlays show at once; the location lines change with every slice.
+constexpr qsizetype kMaxTexts = 48;
+
+}  // namespace
+
+void StaticTextCache::draw(QPainter& painter, const QPointF& baseline, const QString& text) {
+    if (painter.font() != font_) {
+        font_ = painter.font();
+        texts_.clear();
+    }
+    auto found = texts_.find(text);
+    if (found == texts_.end()) {
+        if (texts_.size() >= kMaxTexts) {
+            texts_.clear();
+        }
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        found = texts_.insert(text, laidOut);
+    }
+    const double ascent = QFontMetricsF(font_, painter.device()).ascent();
+    painter.drawStaticText(baseline - QPointF(0.0, ascent), *found);
+}
+
+}  // namespace velk
