@@ -55,9 +55,13 @@ void LoadingOverlay::showProgress(const QString& detail, int done, int total) {
     const LoadingProgressText text = MakeLoadingProgressText(detail, done, total);
     title_->setText(text.title);
     detail_->setText(text.detail);
+    // A progress bar repaints itself at once on a new value, and the translucent overlay with
+    // the whole window beneath it: held back, it paints with the next frame instead.
+    progress_->setUpdatesEnabled(false);
     progress_->setRange(text.minimum, text.maximum);
     progress_->setValue(text.value);
     progress_->setFormat(text.format);
+    progress_->setUpdatesEnabled(true);
 }
 
 }  // namespace velk
