@@ -124,8 +124,10 @@ void MainWindow::readSourcePreference() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (client_->IsAuthenticated()) client_->PostViewerAudit(QStringLiteral("SESSION_END"));
+    // The running load is dropped before the audit post, whose wait runs the event loop and
+    // would otherwise let a load finishing meanwhile show its study in the closing window.
     closeStudy();
+    if (client_->IsAuthenticated()) client_->PostViewerAudit(QStringLiteral("SESSION_END"));
     saveSessionState();
     event->accept();
 }
