@@ -1,12 +1,12 @@
 #include "CacheOpenBench.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
 
 #include "EventLoopWait.h"
+#include "OpenReference.h"
 #include "WindowOpenMeasure.h"
 #include "imaging/core/DataStorage.h"
 #include "storage/ReaderOptions.h"
@@ -29,23 +29,20 @@ std::filesystem::path ExecutableDir() {
     return std::filesystem::canonical("/proc/self/exe").parent_path();
 }
 
-// The fastest of three loads after a warm-up, so that both sides read a warm page cache; with
-// the workstation's own reader options (a 2 GiB decoded-size limit, digests checked when given).
+// The workstation's own reader options: a 2 GiB decoded-size limit, digests checked when given.
 double ReferenceLoadMs(const std::filesystem::path& studyDir) {
     const velk::VolumeCacheReader reader(
         ExecutableDir() / "resources/contracts/volume-cache-manifest.v1.0.json",
         velk::ReaderOptions{2147483648ull, velk::Sha256Policy::VerifyWhenPresent});
-    double best = 1e300;
-    for (int run = 0; run < 4; ++run) {
+    return OpenReferenceMs([&] {
         const auto start = std::chrono::steady_clock::now();
         const velk::CacheLoadResult result = reader.Load(studyDir, kStudyUID);
         const double ms = Ms(std::chrono::steady_clock::now() - start);
         if (result.index() != 0)
             throw std::runtime_error("reference load failed: " +
                                      std::get<velk::LoadError>(result).message);
-        if (run > 0) best = std::min(best, ms);
-    }
-    return best;
+        return ms;
+    });
 }
 
 }  // namespace
@@ -67,7 +64,7 @@ std::unique_ptr<velk::MainWindow> RunCacheOpenBench(BenchWorld& world) {
     velk::MainWindow& window = *owned;
     window.resize(1440, 900);
     window.show();
-    WaitMs(1500);
+    WaitMs(kOpenPauseMs);
 
     const OpenFigures open = MeasureWindowOpen(world.application(), [&window] {
         window.openStudy(QStringLiteral("bench-study"), QString::fromLatin1(kStudyUID),

@@ -1,6 +1,5 @@
 #include "OrthancOpenBench.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "EventLoopWait.h"
+#include "OpenReference.h"
 #include "WindowOpenMeasure.h"
 #include "api/VelkApiClient.h"
 #include "imaging/core/DataStorage.h"
@@ -64,14 +64,6 @@ UploadedSeries WriteAndUploadSeries(const BenchWorld& world) {
 double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
-}
-
-// The fastest of three runs after a warm-up, so that every side reads warm caches.
-double FastestMs(const std::function<double()>& run) {
-    run();
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) best = std::min(best, run());
-    return best;
 }
 
 void WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::uint64_t size) {
@@ -129,7 +121,7 @@ void RunOrthancOpenBench(BenchWorld& world) {
     const std::filesystem::path streamed = world.folder() / "reference-stream";
     double streamMs = 0;
     double readMs = 0;
-    const double referenceMs = FastestMs([&] {
+    const double referenceMs = OpenReferenceMs([&] {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<std::string> files = StreamSeries(*client, series, ids, streamed);
         const auto read = std::chrono::steady_clock::now();
@@ -139,14 +131,14 @@ void RunOrthancOpenBench(BenchWorld& world) {
         return MsSince(start);
     });
     std::filesystem::remove_all(streamed);
-    std::printf("reference: stream %.1f ms + DicomSeriesReader %.1f ms (last run)\n", streamMs,
+    std::printf("reference: stream %.1f ms + DicomSeriesReader %.1f ms (its last run)\n", streamMs,
                 readMs);
 
     auto storage = std::make_shared<velk::img::DataStorage>();
     velk::MainWindow window(storage, velk::ConfigDirectory(), client, false);
     window.resize(1440, 900);
     window.show();
-    WaitMs(1500);
+    WaitMs(kOpenPauseMs);
     std::printf("3D view: %s\n", velk::IsOpenGlAvailable() ? "on (OpenGL)" : "off (no OpenGL)");
 
     const auto open = [&] {
@@ -160,13 +152,13 @@ void RunOrthancOpenBench(BenchWorld& world) {
 
     const std::vector<std::string> archived = DicomFilesIn(
         world.volumeCacheDir(velk::StudyArchiveDirectoryName(series.studyInstanceUID)) / "dicom");
-    const double archiveReferenceMs = FastestMs([&] {
+    const double archiveReferenceMs = OpenReferenceMs([&] {
         const auto start = std::chrono::steady_clock::now();
         ReadSeries(archived);
         return MsSince(start);
     });
     window.closeStudy();
-    WaitMs(500);
+    WaitMs(kOpenPauseMs);
     const OpenFigures fromArchive = MeasureWindowOpen(world.application(), open);
 
     PrintOpen("workstation_orthanc_open_first_frame", fromOrthanc.firstFrameMs, referenceMs,
