@@ -40,9 +40,11 @@ void MainWindow::openStudy(const QString& orthancId, const QString& studyUID,
     study_ = {orthancId, studyUID, patientName, modality, studyDate, {}, {}};
     headerBar_->reportInWordAction()->setEnabled(!studyUID.trimmed().isEmpty());
     const Ticket ticket = load_.guard.IssueTicket(orthancId.toStdString(), studyUID.toStdString());
+    // The read starts first: the busy state's layout and paint then run beside it. Its result
+    // comes through the event loop, so always after the busy state.
+    startVolumeCacheLoad(ticket);
     setBusy(true, QStringLiteral("Checking volume cache\u2026"));
     PostStudyOpenInBackground(client_, studyUID);
-    startVolumeCacheLoad(ticket);
 }
 
 void MainWindow::closeStudy() {
