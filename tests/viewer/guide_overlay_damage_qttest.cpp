@@ -76,7 +76,10 @@ TEST(GuideOverlayDamage, CoversEveryChangedPixelAndOnlyWhatAChangeTouches) {
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
         OverlayViews f;
-        f.inputs.study = {"Doe^Jane", "1.2.840.99", "CT", "20240105", "Dental CBCT"};
+        // A study UID as long as real ones: in these narrow views it is cut short beside the
+        // top-right block, and so changes with it.
+        f.inputs.study = {"Doe^Jane", "1.2.840.113619.2.55.3.604688119.971", "CT", "20240105",
+                          "Dental CBCT"};
         f.refresh();
         std::array<GuideOverlayModel, 3> before;
         for (const MprPlane plane : kMprPlanes) before[MprPlaneIndex(plane)] = f.model(plane);

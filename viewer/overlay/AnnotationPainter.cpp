@@ -1,5 +1,6 @@
 #include "viewer/overlay/AnnotationPainter.h"
 
+#include "viewer/overlay/CornerTextLayout.h"
 #include "viewer/overlay/OrientationCode.h"
 #include "viewer/overlay/ScaleBar.h"
 
@@ -7,9 +8,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
-#include <QStringList>
-
-#include <algorithm>
 
 namespace velk {
 namespace {
@@ -67,20 +65,6 @@ void PaintScaleBar(QPainter& painter, const GuideOverlayModel& model, const QSiz
     texts.draw(painter, QPointF(w / 2 - metrics.horizontalAdvance(label) / 2, y - 7), label);
 }
 
-const Qt::Alignment kCorners[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight,
-                                  Qt::AlignBottom | Qt::AlignLeft,
-                                  Qt::AlignBottom | Qt::AlignRight};
-
-// The area corner's block is placed in: the whole overlay, below the view's own label for the
-// top-left one.
-QRectF CornerArea(const QSizeF& size, const QRectF& viewLabel, int corner) {
-    const QRectF whole(QPointF(0, 0), size);
-    if (corner != 0 || viewLabel.isEmpty()) {
-        return whole;
-    }
-    return whole.adjusted(0, std::max(0.0, viewLabel.bottom()), 0, 0);
-}
-
 }  // namespace
 
 void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
@@ -93,53 +77,16 @@ void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const Q
     painter.setFont(base);
     painter.setPen(WithAlpha(QColor(0xDC, 0xEE, 0xFF), 0.7));
     const QFontMetricsF metrics(base, painter.device());
-    for (int i = 0; i < 4; ++i) {
-        DrawCornerText(metrics, CornerArea(size, viewLabel, i), painter, texts,
-                       model.cornerTexts[i], kCorners[i]);
+    for (const PlacedCornerLine& line :
+         LayOutCornerLines(metrics, size, viewLabel, model.cornerTexts)) {
+        texts.draw(painter, line.baseline, line.text);
     }
     PaintScaleBar(painter, model, size, metrics, texts);
 }
 
 QRectF CornerTextBounds(const QPaintDevice* device, const QSizeF& size, const QRectF& viewLabel,
                         int corner, const QString& text) {
-    if (text.isEmpty() || corner < 0 || corner > 3) {
-        return {};
-    }
-    const QFontMetricsF metrics(BaseFont(), device);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    double widest = 0.0;
-    for (const QString& line : lines) {
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    }
-    const double height = static_cast<double>(lines.size()) * metrics.height();
-    const QRectF area = CornerArea(size, viewLabel, corner);
-    const Qt::Alignment alignment = kCorners[corner];
-    const double x = alignment.testFlag(Qt::AlignRight) ? area.right() - kMargin - widest
-                                                        : area.left() + kMargin;
-    const double y =
-        alignment.testFlag(Qt::AlignTop) ? area.top() + kMargin : area.bottom() - kMargin - height;
-    return {x, y, widest, height};
-}
-
-void DrawCornerText(const QFontMetricsF& metrics, const QRectF& area, QPainter& painter,
-                    StaticTextCache& texts, const QString& text, Qt::Alignment alignment) {
-    if (text.isEmpty()) {
-        return;
-    }
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const double lineHeight = metrics.height();
-    const int n = static_cast<int>(lines.size());
-    for (int i = 0; i < n; ++i) {
-        const QString& line = lines[i];
-        const double x = alignment.testFlag(Qt::AlignRight)
-                             ? area.right() - kMargin - metrics.horizontalAdvance(line)
-                             : area.left() + kMargin;
-        const double y =
-            alignment.testFlag(Qt::AlignTop)
-                ? area.top() + kMargin + metrics.ascent() + i * lineHeight
-                : area.bottom() - kMargin - metrics.descent() - (n - 1 - i) * lineHeight;
-        texts.draw(painter, QPointF(x, y), line);
-    }
+    return CornerBlockBounds(QFontMetricsF(BaseFont(), device), size, viewLabel, corner, text);
 }
 
 void DrawOrientationLetter(const QFontMetricsF& metrics, QPainter& painter, StaticTextCache& texts,

@@ -18,20 +18,16 @@ namespace velk {
 // Paints the orientation letters at the middle of each edge, the four corner blocks and the
 // scale bar near the bottom of an overlay of the given size. viewLabel is where the view below
 // draws its own name (empty for none): the top-left block starts below it, so that the two
-// never overlap. The texts are painted through texts, which keeps their layouts.
+// never overlap; a line of a left block that would run into the block on its right is cut
+// short with an ellipsis. The texts are painted through texts, which keeps their layouts.
 void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
                       const QRectF& viewLabel, StaticTextCache& texts);
 
 // Where corner's block (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) of text lies
-// by its lines' advances and heights, as PaintAnnotations places it on device; empty without
-// a text.
+// by its lines' advances and heights, as PaintAnnotations places it on device before a line is
+// cut short beside the block on its right; empty without a text.
 QRectF CornerTextBounds(const QPaintDevice* device, const QSizeF& size, const QRectF& viewLabel,
                         int corner, const QString& text);
-
-// One corner block, 8 pixels in from the corner of area that alignment names; an empty line
-// inside the text still takes its line of height.
-void DrawCornerText(const QFontMetricsF& metrics, const QRectF& area, QPainter& painter,
-                    StaticTextCache& texts, const QString& text, Qt::Alignment alignment);
 
 // The letter of an orientation code placed against anchor as alignment says; nothing for a
 // code without a letter.

@@ -1,6 +1,7 @@
 #include "viewer/overlay/GuideOverlayDamage.h"
 
 #include "viewer/overlay/AnnotationPainter.h"
+#include "viewer/overlay/CornerTextLayout.h"
 
 #include <QRect>
 
@@ -113,7 +114,12 @@ QRegion GuideOverlayDamage(const GuideOverlayModel& before, const GuideOverlayMo
     }
     if (after.annotationsShown) {
         for (int corner = 0; corner < 4; ++corner) {
-            if (before.cornerTexts[corner] == after.cornerTexts[corner]) {
+            // A left block is cut short by the one on its right: it changes with that one.
+            const int beside = CornerBesideOnTheRight(corner);
+            const bool changed =
+                before.cornerTexts[corner] != after.cornerTexts[corner] ||
+                (beside >= 0 && before.cornerTexts[beside] != after.cornerTexts[beside]);
+            if (!changed) {
                 continue;
             }
             for (const QString* text : {&before.cornerTexts[corner], &after.cornerTexts[corner]}) {
