@@ -27,9 +27,9 @@ void ExpectSoundImages(const velk::img::DicomSeriesReader& reader) {
         FuzzExpect(block.image != nullptr, "a successful load sets every block's image");
         FuzzExpect(!block.frames.empty(), "every block has frames");
         const velk::img::Image& image = *block.image;
-        FuzzExpect(image.buffer()->size() ==
-                       velk::img::Image::expectedBytes(image.pixelType(), image.dims()),
-                   "an image's buffer fits its type and dimensions");
+        FuzzExpect(
+            image.byteCount() == velk::img::Image::expectedBytes(image.pixelType(), image.dims()),
+            "an image's buffer fits its type and dimensions");
         static_cast<void>(image.scalarRange());  // reads every voxel
     }
 }

@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "storage/VoxelBytes.h"
 
 namespace velk {
 
 // A decoded cache volume: slices in ascending order, rows x-fastest, voxels little-endian.
 struct VELKVolumeData {
-    std::vector<std::byte> voxels;
+    VoxelBytes voxels;
     std::string dtype;
     std::array<std::int32_t, 3> dimensions{};
     std::array<double, 3> spacing{};

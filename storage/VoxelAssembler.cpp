@@ -70,7 +70,7 @@ VELKVolumeData VoxelAssembler::Assemble(const VolumeManifest& manifest,
     volume.direction = manifest.direction;
     volume.studyInstanceUID = manifest.studyInstanceUID;
     volume.version = manifest.version;
-    volume.voxels.resize(report.totalBytes);
+    volume.voxels = VoxelBytes(report.totalBytes);
 
     const std::size_t count = manifest.chunks.size();
     std::vector<ChunkPlace> places;

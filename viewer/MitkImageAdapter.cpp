@@ -51,7 +51,7 @@ img::ImagePtr ToMitkImage(VELKVolumeData&& volume) {
         {volume.origin[0], volume.origin[1], volume.origin[2]}, {d[0], d[1], d[2]},
         {d[3], d[4], d[5]}, {volume.spacing[0], volume.spacing[1], volume.spacing[2]}, dims);
     auto image = std::make_shared<const img::Image>(
-        type, geometry, std::make_shared<const std::vector<std::byte>>(std::move(volume.voxels)));
+        type, geometry, img::Image::Voxels(volume.voxels.release()), expected);
     Logger::Instance().Info(kComponent, "ToMitkImage: converted volume " + std::to_string(dims[0]) +
                                             "\xC3\x97" + std::to_string(dims[1]) + "\xC3\x97" +
                                             std::to_string(dims[2]) + " dtype=" + volume.dtype +

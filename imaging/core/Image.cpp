@@ -20,9 +20,26 @@ std::size_t Image::expectedBytes(PixelType type, const ImageGeometry::Dims& dims
     return bytes;
 }
 
+namespace {
+
+// The vector's bytes, kept alive by the vector itself.
+Image::Voxels VoxelsOf(const Image::Buffer& buffer) {
+    return buffer ? Image::Voxels(buffer, buffer->data()) : nullptr;
+}
+
+}  // namespace
+
 Image::Image(PixelType type, const ImageGeometry& geometry, Buffer buffer,
              std::optional<VoiWindow> voiWindow)
-    : type_(type), geometry_(geometry), buffer_(std::move(buffer)), voiWindow_(voiWindow) {
+    : Image(type, geometry, VoxelsOf(buffer), buffer ? buffer->size() : 0, voiWindow) {}
+
+Image::Image(PixelType type, const ImageGeometry& geometry, Voxels voxels, std::size_t byteCount,
+             std::optional<VoiWindow> voiWindow)
+    : type_(type),
+      geometry_(geometry),
+      voxels_(std::move(voxels)),
+      byteCount_(voxels_ ? byteCount : 0),
+      voiWindow_(voiWindow) {
     for (const int d : geometry_.dims()) {
         if (d < 1) {
             throw std::invalid_argument("image dimension below 1");
@@ -36,9 +53,8 @@ Image::Image(PixelType type, const ImageGeometry& geometry, Buffer buffer,
         }
     }
     const std::size_t expected = expectedBytes(type_, geometry_.dims());
-    if (!buffer_ || buffer_->size() != expected) {
-        throw std::invalid_argument("image buffer holds " +
-                                    std::to_string(buffer_ ? buffer_->size() : 0) +
+    if (!voxels_ || byteCount_ != expected) {
+        throw std::invalid_argument("image buffer holds " + std::to_string(byteCount_) +
                                     " bytes, expected " + std::to_string(expected));
     }
 }

@@ -26,6 +26,9 @@ enum class Interpolation { Nearest, Linear };
 class Image {
 public:
     using Buffer = std::shared_ptr<const std::vector<std::byte>>;
+    // The voxel bytes as the image shares them; a loader hands over a buffer it allocated
+    // without zeroing, since it writes every voxel.
+    using Voxels = std::shared_ptr<const std::byte[]>;
 
     // dims x bytes per voxel: the only buffer size an image accepts.
     static std::size_t expectedBytes(PixelType type, const ImageGeometry::Dims& dims);
@@ -34,6 +37,9 @@ public:
     // expectedBytes(type, geometry.dims()), or a dimension is below 1.
     Image(PixelType type, const ImageGeometry& geometry, Buffer buffer,
           std::optional<VoiWindow> voiWindow = std::nullopt);
+    // The same for voxels of byteCount bytes.
+    Image(PixelType type, const ImageGeometry& geometry, Voxels voxels, std::size_t byteCount,
+          std::optional<VoiWindow> voiWindow = std::nullopt);
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
@@ -41,11 +47,13 @@ public:
     const ImageGeometry& geometry() const { return geometry_; }
     const ImageGeometry::Dims& dims() const { return geometry_.dims(); }
     std::size_t voxelCount() const;
-    const Buffer& buffer() const { return buffer_; }
-    const std::byte* data() const { return buffer_->data(); }
+    // Shared with every image made from them.
+    const Voxels& sharedVoxels() const { return voxels_; }
+    std::size_t byteCount() const { return byteCount_; }
+    const std::byte* data() const { return voxels_.get(); }
     template <typename T>
     const T* voxels() const {
-        return reinterpret_cast<const T*>(buffer_->data());
+        return reinterpret_cast<const T*>(voxels_.get());
     }
     const std::optional<VoiWindow>& voiWindow() const { return voiWindow_; }
 
@@ -62,7 +70,8 @@ private:
 
     PixelType type_;
     ImageGeometry geometry_;
-    Buffer buffer_;
+    Voxels voxels_;
+    std::size_t byteCount_ = 0;
     std::optional<VoiWindow> voiWindow_;
     mutable std::once_flag rangeOnce_;
     mutable std::pair<double, double> range_{0.0, 0.0};

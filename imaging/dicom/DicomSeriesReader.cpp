@@ -113,7 +113,7 @@ std::vector<DicomSeriesReader::Buffer> DicomSeriesReader::decode(
         const DicomFileHeader& first = headers_[slices.front().file];
         const auto bytes = BlockBytes(first, slices.size(), bytesPerVoxel(types[b]));
         if (!bytes) throw DicomReadError(first.path, "image too large to hold");
-        buffers[b] = std::make_shared<std::vector<std::byte>>(*bytes);
+        buffers[b] = std::make_shared_for_overwrite<std::byte[]>(*bytes);
         for (std::size_t slot = 0; slot < slices.size(); ++slot)
             targets[slices[slot].file].push_back({b, slot, slices[slot].frame});
     }
@@ -132,7 +132,7 @@ std::vector<DicomSeriesReader::Buffer> DicomSeriesReader::decode(
             const DicomFramePlacement& placement = header.placementOf(target.frame);
             if (!ConvertDicomFrame(types[target.block], pixels.layout(), pixels.frame(target.frame),
                                    placement.rescaleSlope, placement.rescaleIntercept,
-                                   buffers[target.block]->data() + target.slot * sliceBytes))
+                                   buffers[target.block].get() + target.slot * sliceBytes))
                 clamped[target.block] = true;
         }
     });
@@ -171,8 +171,10 @@ void DicomSeriesReader::loadImages() {
     for (std::size_t b = 0; b < plans_.size(); ++b) {
         const DicomSliceRef& first = plans_[b].slices.front();
         const DicomFileHeader& header = headers_[first.file];
+        const ImageGeometry geometry = geometryOf(plans_[b]);
         blocks_[b].image =
-            std::make_shared<const Image>(types[b], geometryOf(plans_[b]), std::move(buffers[b]),
+            std::make_shared<const Image>(types[b], geometry, std::move(buffers[b]),
+                                          Image::expectedBytes(types[b], geometry.dims()),
                                           WindowOf(header, header.placementOf(first.frame)));
     }
 }

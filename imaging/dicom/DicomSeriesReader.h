@@ -30,7 +30,8 @@ public:
     void loadImages();
 
 private:
-    using Buffer = std::shared_ptr<std::vector<std::byte>>;
+    // Allocated without zeroing: the decode writes every voxel.
+    using Buffer = std::shared_ptr<std::byte[]>;
 
     ImageGeometry geometryOf(const DicomBlockPlan& plan) const;
     // Decodes the chosen blocks into new buffers of their types; overflowed marks those with a

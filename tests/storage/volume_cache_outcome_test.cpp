@@ -80,7 +80,7 @@ TEST(CacheLoadOutcomeTest, LoadedVolumeLogsItsShape) {
     volume.dimensions = {512, 512, 400};
     volume.dtype = "int16";
     volume.studyInstanceUID = "1.2.3";
-    volume.voxels.resize(2ull * 512 * 512 * 400);
+    volume.voxels = VoxelBytes(2ull * 512 * 512 * 400);
     test::CapturedLog::Instance().Clear();
     const CacheLoadOutcome outcome =
         EvaluateCacheLoad(CacheLoadResult(std::in_place_index<0>, std::move(volume)), "Viewer");

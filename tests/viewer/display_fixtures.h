@@ -17,7 +17,8 @@ inline img::ImagePtr MakeDisplayImage(const img::ImageGeometry& geometry,
                                       std::optional<img::VoiWindow> voi = std::nullopt,
                                       img::PixelType type = img::PixelType::Int16) {
     const img::ImagePtr plain = img::test::MakeImage(type, geometry, value);
-    return std::make_shared<const img::Image>(type, geometry, plain->buffer(), voi);
+    return std::make_shared<const img::Image>(type, geometry, plain->sharedVoxels(),
+                                              plain->byteCount(), voi);
 }
 
 inline img::DataNodePtr MakeImageNode(img::ImagePtr image) {

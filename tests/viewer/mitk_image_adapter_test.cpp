@@ -41,7 +41,7 @@ VELKVolumeData Volume() {
     v.studyInstanceUID = "1.2.3";
     std::vector<std::int16_t> values(24);
     for (int i = 0; i < 24; ++i) values[i] = static_cast<std::int16_t>(i * 10 - 100);
-    v.voxels.resize(48);
+    v.voxels = VoxelBytes(48);
     std::memcpy(v.voxels.data(), values.data(), 48);
     return v;
 }
@@ -115,7 +115,7 @@ TEST_F(MitkImageAdapterTest, RefusalsAndTheirLines) {
         sink_->lines.clear();
         VELKVolumeData v = Volume();
         v.dimensions = c.dims;
-        v.voxels.resize(c.bytes);
+        v.voxels = VoxelBytes(c.bytes);
         EXPECT_EQ(ToMitkImage(v), nullptr);
         const auto lines = AdapterLines();
         ASSERT_EQ(lines.size(), 1u);
@@ -138,11 +138,11 @@ TEST_F(MitkImageAdapterTest, DtypeTableAndUnsupportedDtypes) {
     VELKVolumeData v = Volume();
     v.dtype = "uint8";
     EXPECT_THROW(ToMitkImage(v), std::invalid_argument);
-    v.voxels.clear();  // an empty buffer is refused before the dtype is looked at
+    v.voxels = VoxelBytes();  // an empty buffer is refused before the dtype is looked at
     EXPECT_EQ(ToMitkImage(v), nullptr);
     VELKVolumeData f = Volume();
     f.dtype = "float32";
-    f.voxels.resize(96);
+    f.voxels = VoxelBytes(96);
     ASSERT_TRUE(ToMitkImage(f));
     EXPECT_EQ(ToMitkImage(f)->pixelType(), img::PixelType::Float32);
 }

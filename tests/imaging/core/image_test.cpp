@@ -71,7 +71,8 @@ TEST(Image, SharesItsBufferAndReadsValues) {
     EXPECT_EQ(range.first, -50);
     EXPECT_EQ(range.second, 62);
     EXPECT_FALSE(image->voiWindow().has_value());
-    const Image other(PixelType::Int16, image->geometry(), image->buffer(), VoiWindow{40, 400});
+    const Image other(PixelType::Int16, image->geometry(), image->sharedVoxels(),
+                      image->byteCount(), VoiWindow{40, 400});
     EXPECT_EQ(other.data(), image->data());
     EXPECT_EQ(other.voiWindow(), (VoiWindow{40, 400}));
 }

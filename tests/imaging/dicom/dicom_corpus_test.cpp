@@ -24,7 +24,7 @@ const fs::path kTable = fs::path(VELK_SOURCE_DIR) / "tests/imaging/dicom/dicom_c
 
 std::string DigestOf(const Image& image) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(image.data()), image.buffer()->size(), digest);
+    SHA256(reinterpret_cast<const unsigned char*>(image.data()), image.byteCount(), digest);
     return ToLowerHex(digest, sizeof(digest));
 }
 

@@ -67,7 +67,7 @@ std::vector<std::byte> VoxelsOf(const fs::path& file) {
     reader.analyzeInputFiles();
     reader.loadImages();
     const Image& image = *reader.output(0).image;
-    return {image.data(), image.data() + image.buffer()->size()};
+    return {image.data(), image.data() + image.byteCount()};
 }
 
 TEST(DicomDeflated, ReadsAsItsExplicitLittleEndianTwin) {

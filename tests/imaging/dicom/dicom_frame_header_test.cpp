@@ -116,7 +116,7 @@ std::vector<std::byte> PixelsOf(const fs::path& file) {
     reader.analyzeInputFiles();
     reader.loadImages();
     const Image& image = *reader.output(0).image;
-    return {image.buffer()->begin(), image.buffer()->end()};
+    return {image.data(), image.data() + image.byteCount()};
 }
 
 // The scan reads the first kilobytes of a frame for its header and all of it when the header
