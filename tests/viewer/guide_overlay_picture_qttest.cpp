@@ -1,0 +1,226 @@
+#include "overlay_views_fixture.h"
+#include "viewer/overlay/AnnotationPainter.h"
+#include "viewer/overlay/GuideGeometry.h"
+#include "viewer/overlay/GuideOverlayDamage.h"
+#include "viewer/overlay/GuidePainter.h"
+#include "viewer/overlay/StaticTextCache.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velk {
+namespace {
+
+using test::OverlayViews;
+
+// What an overlay shows, alone, at its screen's ratio: transparent where it draws nothing.
+QImage Shown(MprGuideOverlay& overlay) {
+    return overlay.grab().toImage();
+}
+
+// What a new overlay over the same view shows for the same model: its picture drawn at once.
+QImage ShownAfresh(const MprGuideOverlay& overlay) {
+    auto fresh = std::make_unique<MprGuideOverlay>(overlay.view());
+    fresh->model() = overlay.model();
+    fresh->show();
+    return Shown(*fresh);
+}
+
+// What the painters paint for the overlay's model straight on a transparent picture.
+QImage PaintedDirectly(MprGuideOverlay& overlay) {
+    const double r = overlay.devicePixelRatio();
+    QImage image((QSizeF(overlay.size()) * r).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(r);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const GuideOverlayModel& model = overlay.model();
+    PaintGuides(painter, model, overlay.size());
+    StaticTextCache texts;
+    PaintAnnotations(painter, model, overlay.size(),
+                     overlay.view().renderWindow()->cornerTextRect(), texts);
+    return image;
+}
+
+// The widget pixels where two pictures of one overlay differ.
+QRegion Differences(const QImage& a, const QImage& b) {
+    const double r = a.devicePixelRatio();
+    QRegion differences;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                differences += QRectF(x / r, y / r, 1 / r, 1 / r).toAlignedRect();
+            }
+        }
+    }
+    return differences;
+}
+
+// The largest difference of one channel of one pixel between two pictures of one size.
+int LargestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int shift : {0, 8, 16, 24}) {
+                largest = std::max(largest,
+                                   std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+            }
+        }
+    }
+    return largest;
+}
+
+// Antialiased edges that the border of a part drawn anew cuts come out a step or two apart
+// from the same edges drawn whole.
+constexpr int kMendedShade = 2;
+
+// Two pictures of one overlay alike pixel for pixel, or within tolerance.
+void ExpectAlike(const QImage& a, const QImage& b, int tolerance = 0) {
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_LE(LargestDifference(a, b), tolerance);
+}
+
+std::array<int, 3> RedrawCounts(const OverlayViews& f) {
+    std::array<int, 3> counts{};
+    for (const MprPlane plane : kMprPlanes) {
+        counts[MprPlaneIndex(plane)] = f.overlay(plane).pictureRedrawCount();
+    }
+    return counts;
+}
+
+struct Views : OverlayViews {
+    Views() {
+        inputs.study = {"Doe^Jane", "1.2.840.99", "CT", "20240105", "Dental CBCT"};
+        state.setSlabEnabled(true);
+        state.setSlabHalfSlices(MprPlane::Coronal, 2);
+        setToolMode(ToolMode::Rotate);
+        settle();
+    }
+};
+
+TEST(GuideOverlayPicture, AWholeRepaintOfTheViewBelowCopiesTheKeptPictureAsDrawnAfresh) {
+    OverlayViews f;
+    std::array<QImage, 3> was;
+    for (const MprPlane plane : kMprPlanes) {
+        was[MprPlaneIndex(plane)] = Shown(f.overlay(plane));
+    }
+    const QImage window = f.host.grab().toImage();
+    const QImage slice = f.view(MprPlane::Axial)->renderer().picture();
+    const std::array<int, 3> counts = RedrawCounts(f);
+    for (const MprPlane plane : kMprPlanes) {
+        f.widget(plane).update();
+    }
+    f.settle();
+    // A new picture of every view: another level window.
+    f.levelWindows.setLevelWindow(img::LevelWindow(90, 120));
+    f.rendering.requestUpdateAll();
+    f.settle();
+    ASSERT_NE(f.view(MprPlane::Axial)->renderer().picture(), slice);
+    EXPECT_NE(f.host.grab().toImage(), window);
+    EXPECT_EQ(RedrawCounts(f), counts);
+    for (const MprPlane plane : kMprPlanes) {
+        SCOPED_TRACE(MprPlaneIndex(plane));
+        MprGuideOverlay& overlay = f.overlay(plane);
+        const QImage shown = Shown(overlay);
+        EXPECT_EQ(shown.devicePixelRatio(), test::ExpectedRatio());
+        ExpectAlike(shown, was[MprPlaneIndex(plane)]);
+        ExpectAlike(shown, ShownAfresh(overlay));
+        ExpectAlike(shown, PaintedDirectly(overlay));
+    }
+    EXPECT_EQ(RedrawCounts(f), counts);
+}
+
+struct PictureCase {
+    std::string name;
+    std::function<void(Views&)> change;
+};
+
+TEST(GuideOverlayPicture, AChangeIsDrawnOnlyInsideItsDamageAndLooksAsDrawnAfresh) {
+    const std::vector<PictureCase> cases = {
+        {"crosshair moved",
+         [](Views& f) {
+             f.state.applyCrosshairPosition(f.state.crosshair() + img::Vec3{1.8, -2.25, 3.0});
+         }},
+        {"slab of the coronal plane",
+         [](Views& f) { f.state.setSlabHalfSlices(MprPlane::Coronal, 5); }},
+        {"level window in the corner texts",
+         [](Views& f) {
+             f.inputs.levelWindow = img::LevelWindow(300, 1200);
+             f.refresh();
+         }},
+        {"pointer over a slab handle",
+         [](Views& f) {
+             const GuideOverlayModel& m = f.model(MprPlane::Axial);
+             f.moveTo(MprPlane::Axial, m.centre + 40 * m.guideAxisB);
+             f.moveTo(MprPlane::Axial,
+                      GuideHandlePosition(m, f.overlay(MprPlane::Axial).size(),
+                                          GuideHoverAxis::GuideA, m.guideAxisA, 1.0));
+         }},
+        {"a flash and its first fading step",
+         [](Views& f) {
+             f.overlay(MprPlane::Sagittal).flash();
+             f.settle();
+             f.overlay(MprPlane::Sagittal).fadeFlash();
+         }},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Views f;
+        std::array<GuideOverlayModel, 3> before;
+        std::array<QImage, 3> was;
+        for (const MprPlane plane : kMprPlanes) {
+            before[MprPlaneIndex(plane)] = f.model(plane);
+            was[MprPlaneIndex(plane)] = Shown(f.overlay(plane));
+        }
+        const std::array<int, 3> counts = RedrawCounts(f);
+        c.change(f);
+        f.settle();
+        bool anyChanged = false;
+        for (const MprPlane plane : kMprPlanes) {
+            SCOPED_TRACE(MprPlaneIndex(plane));
+            MprGuideOverlay& overlay = f.overlay(plane);
+            const QImage is = Shown(overlay);
+            const QRegion damage =
+                GuideOverlayDamage(before[MprPlaneIndex(plane)], overlay.model(), overlay.size(),
+                                   f.view(plane)->cornerTextRect(), &overlay);
+            const QRegion differences = Differences(was[MprPlaneIndex(plane)], is);
+            anyChanged = anyChanged || !differences.isEmpty();
+            EXPECT_TRUE((differences - damage).isEmpty())
+                << "changed pixels outside the damage, around "
+                << (differences - damage).boundingRect().x() << ","
+                << (differences - damage).boundingRect().y();
+            ExpectAlike(is, ShownAfresh(overlay), kMendedShade);
+            if (damage.isEmpty()) {
+                EXPECT_EQ(overlay.pictureRedrawCount(), counts[MprPlaneIndex(plane)]);
+            }
+        }
+        EXPECT_TRUE(anyChanged);
+    }
+}
+
+TEST(GuideOverlayPicture, ANewSizeDrawsTheWholePictureAnew) {
+    Views f;
+    MprGuideOverlay& overlay = f.overlay(MprPlane::Coronal);
+    const int count = overlay.pictureRedrawCount();
+    f.widget(MprPlane::Coronal).resize(f.width - 40, f.height + 30);
+    f.refresh();
+    f.settle();
+    ASSERT_EQ(overlay.size(), QSize(f.width - 40, f.height + 30));
+    EXPECT_GT(overlay.pictureRedrawCount(), count);
+    ExpectAlike(Shown(overlay), ShownAfresh(overlay), kMendedShade);
+    ExpectAlike(Shown(overlay), PaintedDirectly(overlay), kMendedShade);
+}
+
+}  // namespace
+}  // namespace velk
