@@ -81,8 +81,8 @@ int LargestDifference(const QImage& a, const QImage& b) {
     return largest;
 }
 
-// Antialiased edges that the border of a part drawn anew cuts come out a step or two apart
-// from the same edges drawn whole.
+// Antialiased edges drawn anew through a clip of the stale parts come out a step or two apart
+// from the same edges drawn whole, as they did on the screen through a partial repaint.
 constexpr int kMendedShade = 2;
 
 // Two pictures of one overlay alike pixel for pixel, or within tolerance.

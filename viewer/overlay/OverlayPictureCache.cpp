@@ -20,17 +20,11 @@ void OverlayPictureCache::paint(QPainter& painter, const QRect& rect, const QSiz
     stale_ = QRegion();
     if (!due.isEmpty()) {
         QPainter onPicture(&picture_);
-        // One rectangle at a time: through a clip of many pieces every antialiased edge comes
-        // out a shade fainter than drawn whole; a rectangle only shifts the edges it cuts.
-        for (const QRect& part : due) {
-            onPicture.save();
-            onPicture.setClipRect(part);
-            onPicture.setCompositionMode(QPainter::CompositionMode_Source);
-            onPicture.fillRect(part, Qt::transparent);
-            onPicture.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            draw(onPicture);
-            onPicture.restore();
-        }
+        onPicture.setClipRegion(due);
+        onPicture.setCompositionMode(QPainter::CompositionMode_Source);
+        onPicture.fillRect(due.boundingRect(), Qt::transparent);
+        onPicture.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        draw(onPicture);
         ++redrawCount_;
     }
     const QRect shown = rect & whole;
