@@ -35,20 +35,34 @@ QImage ShownAfresh(const MprGuideOverlay& overlay) {
     return Shown(*fresh);
 }
 
-// What the painters paint for the overlay's model straight on a transparent picture.
-QImage PaintedDirectly(MprGuideOverlay& overlay) {
-    const double r = overlay.devicePixelRatio();
-    QImage image((QSizeF(overlay.size()) * r).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(r);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const GuideOverlayModel& model = overlay.model();
-    PaintGuides(painter, model, overlay.size());
-    StaticTextCache texts;
-    PaintAnnotations(painter, model, overlay.size(),
-                     overlay.view().renderWindow()->cornerTextRect(), texts);
-    return image;
+// A widget over the overlay's view that paints the overlay's model straight on itself, with
+// no kept picture, as a painter of its own starts: from the widget's font.
+class PaintedOnItself : public QWidget {
+public:
+    explicit PaintedOnItself(const MprGuideOverlay& overlay)
+        : QWidget(&overlay.view()), overlay_(overlay) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setGeometry(overlay.geometry());
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        PaintGuides(painter, overlay_.model(), size());
+        StaticTextCache texts;
+        PaintAnnotations(painter, overlay_.model(), size(),
+                         overlay_.view().renderWindow()->cornerTextRect(), texts);
+    }
+
+private:
+    const MprGuideOverlay& overlay_;
+};
+
+QImage PaintedDirectly(const MprGuideOverlay& overlay) {
+    PaintedOnItself direct(overlay);
+    return direct.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // The widget pixels where two pictures of one overlay differ.
@@ -139,6 +153,24 @@ TEST(GuideOverlayPicture, AWholeRepaintOfTheViewBelowCopiesTheKeptPictureAsDrawn
         ExpectAlike(shown, PaintedDirectly(overlay));
     }
     EXPECT_EQ(RedrawCounts(f), counts);
+}
+
+TEST(GuideOverlayPicture, ANewFontOfTheViewDrawsThePictureAnewInIt) {
+    OverlayViews f;
+    f.inputs.study = {"Doe^Jane", "1.2.840.99", "CT", "20240105", "Dental CBCT"};
+    f.refresh();
+    f.settle();
+    MprGuideOverlay& overlay = f.overlay(MprPlane::Coronal);
+    const QImage upright = Shown(overlay);
+    const int count = overlay.pictureRedrawCount();
+    QFont slanted = f.widget(MprPlane::Coronal).font();
+    slanted.setItalic(true);
+    f.widget(MprPlane::Coronal).setFont(slanted);
+    f.settle();
+    EXPECT_GT(overlay.pictureRedrawCount(), count);
+    const QImage shown = Shown(overlay);
+    EXPECT_GT(LargestDifference(shown, upright), 0);
+    ExpectAlike(shown, PaintedDirectly(overlay));
 }
 
 struct PictureCase {

@@ -18,7 +18,8 @@ namespace velk {
 // Paints the orientation letters at the middle of each edge, the four corner blocks and the
 // scale bar near the bottom of an overlay of the given size. viewLabel is where the view below
 // draws its own name (empty for none): the top-left block starts below it, so that the two
-// never overlap. The texts are painted through texts, which keeps their layouts.
+// never overlap. The texts are painted through texts, which keeps their layouts. What their
+// fonts leave open is taken from the painter's font as it comes: a widget's, on its painter.
 void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
                       const QRectF& viewLabel, StaticTextCache& texts);
 

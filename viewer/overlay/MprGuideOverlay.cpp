@@ -70,6 +70,11 @@ void MprGuideOverlay::paintEvent(QPaintEvent* event) {
 }
 
 void MprGuideOverlay::draw(QPainter& painter, const QRectF& viewLabel) {
+    // The texts' fonts are completed from the widget's, as on a painter of the widget itself;
+    // the picture's painter would take the application's.
+    QFont widgetFont = font();
+    widgetFont.setResolveMask(QFont::AllPropertiesResolved);
+    painter.setFont(widgetFont);
     painter.setRenderHint(QPainter::Antialiasing);
     PaintGuides(painter, model_, size());
     if (model_.annotationsShown) {
@@ -78,6 +83,14 @@ void MprGuideOverlay::draw(QPainter& painter, const QRectF& viewLabel) {
     if (model_.flashOpacity > 0.0) {
         PaintFlashFrame(painter, model_.flashOpacity, size());
     }
+}
+
+void MprGuideOverlay::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        picture_.markAllStale();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 bool MprGuideOverlay::eventFilter(QObject* watched, QEvent* event) {
