@@ -62,7 +62,7 @@ private:
 
 QImage PaintedDirectly(const MprGuideOverlay& overlay) {
     PaintedOnItself direct(overlay);
-    return direct.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return direct.grab().toImage();
 }
 
 // The widget pixels where two pictures of one overlay differ.
@@ -113,8 +113,10 @@ std::array<int, 3> RedrawCounts(const OverlayViews& f) {
     return counts;
 }
 
-struct Views : OverlayViews {
-    Views() {
+// The three views in the rotate tool, with their handles, the coronal slab's band and the
+// study's corner texts.
+struct SlabViews : OverlayViews {
+    SlabViews() {
         inputs.study = {"Doe^Jane", "1.2.840.99", "CT", "20240105", "Dental CBCT"};
         state.setSlabEnabled(true);
         state.setSlabHalfSlices(MprPlane::Coronal, 2);
@@ -175,24 +177,24 @@ TEST(GuideOverlayPicture, ANewFontOfTheViewDrawsThePictureAnewInIt) {
 
 struct PictureCase {
     std::string name;
-    std::function<void(Views&)> change;
+    std::function<void(SlabViews&)> change;
 };
 
 TEST(GuideOverlayPicture, AChangeIsDrawnOnlyInsideItsDamageAndLooksAsDrawnAfresh) {
     const std::vector<PictureCase> cases = {
         {"crosshair moved",
-         [](Views& f) {
+         [](SlabViews& f) {
              f.state.applyCrosshairPosition(f.state.crosshair() + img::Vec3{1.8, -2.25, 3.0});
          }},
         {"slab of the coronal plane",
-         [](Views& f) { f.state.setSlabHalfSlices(MprPlane::Coronal, 5); }},
+         [](SlabViews& f) { f.state.setSlabHalfSlices(MprPlane::Coronal, 5); }},
         {"level window in the corner texts",
-         [](Views& f) {
+         [](SlabViews& f) {
              f.inputs.levelWindow = img::LevelWindow(300, 1200);
              f.refresh();
          }},
         {"pointer over a slab handle",
-         [](Views& f) {
+         [](SlabViews& f) {
              const GuideOverlayModel& m = f.model(MprPlane::Axial);
              f.moveTo(MprPlane::Axial, m.centre + 40 * m.guideAxisB);
              f.moveTo(MprPlane::Axial,
@@ -200,7 +202,7 @@ TEST(GuideOverlayPicture, AChangeIsDrawnOnlyInsideItsDamageAndLooksAsDrawnAfresh
                                           GuideHoverAxis::GuideA, m.guideAxisA, 1.0));
          }},
         {"a flash and its first fading step",
-         [](Views& f) {
+         [](SlabViews& f) {
              f.overlay(MprPlane::Sagittal).flash();
              f.settle();
              f.overlay(MprPlane::Sagittal).fadeFlash();
@@ -208,7 +210,7 @@ TEST(GuideOverlayPicture, AChangeIsDrawnOnlyInsideItsDamageAndLooksAsDrawnAfresh
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Views f;
+        SlabViews f;
         std::array<GuideOverlayModel, 3> before;
         std::array<QImage, 3> was;
         for (const MprPlane plane : kMprPlanes) {
@@ -242,7 +244,7 @@ TEST(GuideOverlayPicture, AChangeIsDrawnOnlyInsideItsDamageAndLooksAsDrawnAfresh
 }
 
 TEST(GuideOverlayPicture, ANewSizeDrawsTheWholePictureAnew) {
-    Views f;
+    SlabViews f;
     MprGuideOverlay& overlay = f.overlay(MprPlane::Coronal);
     const int count = overlay.pictureRedrawCount();
     f.widget(MprPlane::Coronal).resize(f.width - 40, f.height + 30);
