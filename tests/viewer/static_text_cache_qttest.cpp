@@ -60,6 +60,27 @@ TEST(StaticTextCache, PaintsWhatDrawTextPaintsAtTheSameBaseline) {
     }
 }
 
+TEST(StaticTextCache, KeepsTheLayoutsOfTwoFontsPaintedInTurn) {
+    // As an overlay paints: a letter in its bold font, then corner lines in its plain one.
+    StaticTextCache cache;
+    const QFont letters = OverlayFont(15, true);
+    const QFont lines = OverlayFont(12, false);
+    const auto paintBoth = [&](QPainter& p, bool cached) {
+        p.setFont(letters);
+        cached ? cache.draw(p, {120, 16}, "A") : p.drawText(QPointF(120, 16), "A");
+        p.setFont(lines);
+        for (const QString& line : {QStringLiteral("Im: 12/80"), QStringLiteral("Loc: 3.5 mm")}) {
+            cached ? cache.draw(p, {8, 60}, line) : p.drawText(QPointF(8, 60), line);
+        }
+    };
+    const QImage expected = Painted(1.0, lines, [&](QPainter& p) { paintBoth(p, false); });
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(Painted(1.0, lines, [&](QPainter& p) { paintBoth(p, true); }), expected);
+        EXPECT_EQ(cache.layoutCount(), 3);
+    }
+}
+
 TEST(StaticTextCache, KeepsPaintingRightPastItsBound) {
     StaticTextCache cache;
     const QFont font = OverlayFont(12, false);

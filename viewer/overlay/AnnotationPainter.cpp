@@ -27,8 +27,8 @@ QColor WithAlpha(QColor colour, double alpha) {
 }
 
 void PaintLetters(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
-                  StaticTextCache& texts) {
-    QFont font = BaseFont();
+                  const QFont& base, StaticTextCache& texts) {
+    QFont font = base;
     font.setPixelSize(15);
     font.setWeight(QFont::Bold);
     painter.setFont(font);
@@ -69,10 +69,12 @@ void PaintScaleBar(QPainter& painter, const GuideOverlayModel& model, const QSiz
 
 void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
                       const QRectF& viewLabel, StaticTextCache& texts) {
-    const QFont base = BaseFont();
+    // Complete, so that setting it takes nothing more from the painter's device.
+    QFont base = BaseFont().resolve(painter.font());
+    base.setResolveMask(QFont::AllPropertiesResolved);
     painter.setFont(base);
     painter.setBrush(Qt::NoBrush);
-    PaintLetters(painter, model, size, texts);
+    PaintLetters(painter, model, size, base, texts);
 
     painter.setFont(base);
     painter.setPen(WithAlpha(QColor(0xDC, 0xEE, 0xFF), 0.7));

@@ -19,7 +19,9 @@ namespace velk {
 // scale bar near the bottom of an overlay of the given size. viewLabel is where the view below
 // draws its own name (empty for none): the top-left block starts below it, so that the two
 // never overlap; a line of a left block that would run into the block on its right is cut
-// short with an ellipsis. The texts are painted through texts, which keeps their layouts.
+// short with an ellipsis. The texts are painted through texts, which keeps their layouts. What
+// their fonts leave open is taken from the painter's font as it comes: a widget's, on its
+// painter.
 void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
                       const QRectF& viewLabel, StaticTextCache& texts);
 

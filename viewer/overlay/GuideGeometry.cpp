@@ -10,6 +10,9 @@ namespace {
 constexpr double kCentreReach = 24.0;
 constexpr double kHandleReach = 11.5;
 constexpr double kLineReach = 6.0;
+// Beyond a guide's band: the widest pen, the handle discs on the band lines and antialiasing.
+constexpr double kStripPad = 10.0;
+constexpr double kAlignedTolerance = 1e-6;
 
 double Dot(const QPointF& a, const QPointF& b) {
     return a.x() * b.x() + a.y() * b.y();
@@ -87,6 +90,18 @@ QPointF GuideHandlePosition(const GuideOverlayModel& model, const QSizeF& size, 
         axis == GuideHoverAxis::GuideA ? model.slabHalfWidthA : model.slabHalfWidthB;
     const double along = sign * GuideHandleDistances(model.centre, direction, size).outer;
     return model.centre + along * direction + sign * halfWidth * Perpendicular(direction);
+}
+
+std::optional<QRectF> GuideStrip(const QPointF& centre, const QPointF& direction, double halfWidth,
+                                 const QSizeF& size) {
+    const double reach = std::max(halfWidth, 0.0) + kStripPad;
+    if (std::abs(direction.y()) < kAlignedTolerance) {
+        return QRectF(0.0, centre.y() - reach, size.width(), 2.0 * reach);
+    }
+    if (std::abs(direction.x()) < kAlignedTolerance) {
+        return QRectF(centre.x() - reach, 0.0, 2.0 * reach, size.height());
+    }
+    return std::nullopt;
 }
 
 double DistanceFromGuideLine(const QPointF& centre, const QPointF& direction, const QPointF& p) {

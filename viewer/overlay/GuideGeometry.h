@@ -3,7 +3,10 @@
 #include "viewer/overlay/GuideOverlayModel.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
+
+#include <optional>
 
 namespace velk {
 
@@ -31,6 +34,12 @@ HandleDistances GuideHandleDistances(const QPointF& centre, const QPointF& direc
 // distance on the same side, so the two of a guide sit on opposite lines at opposite ends.
 QPointF GuideHandlePosition(const GuideOverlayModel& model, const QSizeF& size, GuideHoverAxis axis,
                             const QPointF& direction, double sign);
+
+// The strip across an overlay of size that an axis-aligned guide through centre, its slab band
+// of halfWidth and its handles lie in, with room for the widest pen and antialiasing; none for
+// a guide at an angle.
+std::optional<QRectF> GuideStrip(const QPointF& centre, const QPointF& direction, double halfWidth,
+                                 const QSizeF& size);
 
 // The distance of p from the line through centre along direction; 0 for a degenerate
 // direction. Never negative, on either side.

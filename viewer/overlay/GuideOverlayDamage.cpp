@@ -2,20 +2,19 @@
 
 #include "viewer/overlay/AnnotationPainter.h"
 #include "viewer/overlay/CornerTextLayout.h"
+#include "viewer/overlay/GuideGeometry.h"
 
 #include <QRect>
 
-#include <cmath>
 #include <optional>
 
 namespace velk {
 namespace {
 
-// Beyond a guide's band: the widest pen, the handle discs on the band lines and antialiasing.
-constexpr double kGuidePad = 10.0;
+// Around the crossing point: its disc and antialiasing.
+constexpr double kCentrePad = 10.0;
 // Beside a corner block: glyphs that reach past their advance, and antialiasing.
 constexpr double kTextPad = 4.0;
-constexpr double kAlignedTolerance = 1e-6;
 
 // What both guides and the crossing point are painted from.
 bool SharedGuideStateAlike(const GuideOverlayModel& a, const GuideOverlayModel& b) {
@@ -45,20 +44,6 @@ bool AnnotationsAlikeButCorners(const GuideOverlayModel& a, const GuideOverlayMo
            a.scaleBarLengthPx == b.scaleBarLengthPx;
 }
 
-// The strip across the whole overlay that one axis-aligned guide, its band and its handles
-// lie in; none for a guide at an angle.
-std::optional<QRectF> GuideStrip(const QPointF& centre, const QPointF& direction, double halfWidth,
-                                 const QSize& size) {
-    const double reach = std::max(halfWidth, 0.0) + kGuidePad;
-    if (std::abs(direction.y()) < kAlignedTolerance) {
-        return QRectF(0.0, centre.y() - reach, size.width(), 2.0 * reach);
-    }
-    if (std::abs(direction.x()) < kAlignedTolerance) {
-        return QRectF(centre.x() - reach, 0.0, 2.0 * reach, size.height());
-    }
-    return std::nullopt;
-}
-
 // Where one guide of a model is painted; none when that is not a strip.
 std::optional<QRegion> GuideArea(const GuideOverlayModel& model, GuideHoverAxis guide,
                                  const QSize& size) {
@@ -77,7 +62,7 @@ QRegion CentreArea(const GuideOverlayModel& model) {
     if (!model.active || !model.centreShown) {
         return {};
     }
-    const QPointF corner(kGuidePad, kGuidePad);
+    const QPointF corner(kCentrePad, kCentrePad);
     return QRectF(model.centre - corner, model.centre + corner).toAlignedRect();
 }
 

@@ -43,9 +43,23 @@ void PaintHandles(QPainter& painter, const GuideOverlayModel& model, const QSize
     }
 }
 
+// Whether a guide lies wholly outside the painter's clip, where painting it changes nothing:
+// a picture mended in a corner need not dash the bands across the whole overlay.
+bool OutsideClip(const QPainter& painter, const QPointF& centre, const QPointF& d, double halfWidth,
+                 const QSizeF& size) {
+    if (!painter.hasClipping()) {
+        return false;
+    }
+    const auto strip = GuideStrip(centre, d, halfWidth, size);
+    return strip && !strip->intersects(painter.clipBoundingRect());
+}
+
 void PaintGuide(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
                 GuideHoverAxis axis, const QColor& colour, const QPointF& d, double halfWidth) {
     const QPointF& c = model.centre;
+    if (OutsideClip(painter, c, d, halfWidth, size)) {
+        return;
+    }
     const bool hovered = model.hover.axis == axis;
     QColor lineColour = colour;
     lineColour.setAlphaF(hovered ? 1.0 : 0.6);

@@ -2,9 +2,11 @@
 
 #include "imaging/views/SliceViewWidget.h"
 #include "viewer/overlay/AnnotationPainter.h"
+#include "viewer/overlay/GuideOverlayDamage.h"
 #include "viewer/overlay/GuidePainter.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -48,19 +50,47 @@ void MprGuideOverlay::fadeFlash() {
     update();
 }
 
-void MprGuideOverlay::paintEvent(QPaintEvent*) {
+void MprGuideOverlay::paintEvent(QPaintEvent* event) {
     if (!model_.active) {
         return;
     }
+    // Whoever changed the model, the kept picture is stale where the pixels of the model it
+    // shows and of the current one differ.
+    const QRectF viewLabel = view().renderWindow()->cornerTextRect();
+    if (viewLabel != drawnViewLabel_) {
+        picture_.markAllStale();
+    } else {
+        picture_.markStale(GuideOverlayDamage(drawnModel_, model_, size(), viewLabel, this));
+    }
+    drawnModel_ = model_;
+    drawnViewLabel_ = viewLabel;
     QPainter painter(this);
+    picture_.paint(painter, event->rect(), size(),
+                   [&](QPainter& onPicture) { draw(onPicture, viewLabel); });
+}
+
+void MprGuideOverlay::draw(QPainter& painter, const QRectF& viewLabel) {
+    // The texts' fonts are completed from the widget's, as on a painter of the widget itself;
+    // the picture's painter would take the application's.
+    QFont widgetFont = font();
+    widgetFont.setResolveMask(QFont::AllPropertiesResolved);
+    painter.setFont(widgetFont);
     painter.setRenderHint(QPainter::Antialiasing);
     PaintGuides(painter, model_, size());
     if (model_.annotationsShown) {
-        PaintAnnotations(painter, model_, size(), view().renderWindow()->cornerTextRect(), texts_);
+        PaintAnnotations(painter, model_, size(), viewLabel, texts_);
     }
     if (model_.flashOpacity > 0.0) {
         PaintFlashFrame(painter, model_.flashOpacity, size());
     }
+}
+
+void MprGuideOverlay::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        picture_.markAllStale();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 bool MprGuideOverlay::eventFilter(QObject* watched, QEvent* event) {

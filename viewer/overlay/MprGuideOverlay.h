@@ -2,6 +2,7 @@
 
 #include "viewer/overlay/GuideOverlayModel.h"
 #include "viewer/overlay/GuideOverlayTool.h"
+#include "viewer/overlay/OverlayPictureCache.h"
 #include "viewer/overlay/StaticTextCache.h"
 
 #include <QWidget>
@@ -19,7 +20,9 @@ namespace velk {
 // The translucent layer over one MPR view that draws its guides, slab bands, handles, crossing
 // point, corner annotations, scale bar and out-of-volume flash from its model. It only paints:
 // it is transparent for the mouse, and its input arrives through its tool, which it puts on
-// the Overlay layer of its view's tool stack. It covers its view and follows its size.
+// the Overlay layer of its view's tool stack. It covers its view and follows its size. It keeps
+// what it drew as a picture and draws anew only what changed since, so that a new picture of
+// the view below, which Qt repaints the overlay over, only copies it.
 class MprGuideOverlay : public QWidget {
 public:
     // Created hidden, as a child of view.
@@ -37,13 +40,24 @@ public:
     // One fading step of the flash; the last one sets the opacity to 0 and stops the timer.
     void fadeFlash();
 
+    // How often the kept picture was drawn anew, wholly or in part.
+    int pictureRedrawCount() const { return picture_.redrawCount(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A new font, the widget's own or one it inherits, draws the whole picture anew.
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void draw(QPainter& painter, const QRectF& viewLabel);
+
     GuideOverlayModel model_;
     StaticTextCache texts_;
+    OverlayPictureCache picture_;
+    // What the kept picture shows: the model it was drawn from and the view's label then.
+    GuideOverlayModel drawnModel_;
+    QRectF drawnViewLabel_;
     std::shared_ptr<GuideOverlayTool> tool_;
     QTimer* flashTimer_ = nullptr;
 };

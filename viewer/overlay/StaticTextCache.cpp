@@ -12,20 +12,19 @@ constexpr qsizetype kMaxTexts = 48;
 }  // namespace
 
 void StaticTextCache::draw(QPainter& painter, const QPointF& baseline, const QString& text) {
-    if (painter.font() != font_) {
-        font_ = painter.font();
-        texts_.clear();
-    }
-    auto found = texts_.find(text);
+    const QFont& font = painter.font();
+    const std::pair<QFont, QString> key(font, text);
+    auto found = texts_.find(key);
     if (found == texts_.end()) {
         if (texts_.size() >= kMaxTexts) {
             texts_.clear();
         }
         QStaticText laidOut(text);
         laidOut.setTextFormat(Qt::PlainText);
-        found = texts_.insert(text, laidOut);
+        found = texts_.insert(key, laidOut);
+        ++layoutCount_;
     }
-    const double ascent = QFontMetricsF(font_, painter.device()).ascent();
+    const double ascent = QFontMetricsF(font, painter.device()).ascent();
     painter.drawStaticText(baseline - QPointF(0.0, ascent), *found);
 }
 
