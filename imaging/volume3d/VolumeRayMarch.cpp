@@ -129,7 +129,7 @@ public:
             case 2:
                 return single(extreme<false>(ray));
             case 3:
-                return single(average(ray));
+                return opaque(average(ray));
             default:
                 return composite(ray, geometry);
         }
@@ -157,6 +157,16 @@ private:
         }
         const Rgba& entry = tables_.plain(tables_.indexOf(found.value));
         return {entry.r * entry.a, entry.g * entry.a, entry.b * entry.a, entry.a};
+    }
+
+    // The average covers whatever lies behind the volume, as VTK's GPU ray cast draws it: the
+    // colour of the mean value weighted by its opacity, over black.
+    Rgba opaque(const Found& found) const {
+        if (!found.any) {
+            return {};
+        }
+        const Rgba& entry = tables_.plain(tables_.indexOf(found.value));
+        return {entry.r * entry.a, entry.g * entry.a, entry.b * entry.a, 1.0f};
     }
 
     // The greatest (or least) value along the ray; blocks that cannot beat the one found
@@ -234,20 +244,8 @@ private:
                     }
                 }
                 if (setup_.shade) {
-                    // Lit from either side: the headlight looks along the view, and a surface
-                    // seen from inside is as bright as one seen from outside.
-                    const float cosine =
-                        magnitude > 0.0f
-                            ? std::min(1.0f,
-                                       std::abs(gx * light[0] + gy * light[1] + gz * light[2]) /
-                                           magnitude)
-                            : 0.0f;
-                    const float lit = setup_.ambient + setup_.diffuse * cosine;
-                    const float highlight =
-                        setup_.specular * powers[static_cast<std::size_t>(cosine * lastPower)];
-                    r = std::min(1.0f, r * lit + highlight);
-                    g = std::min(1.0f, g * lit + highlight);
-                    b = std::min(1.0f, b * lit + highlight);
+                    shadeInto(r, g, b, gx * light[0] + gy * light[1] + gz * light[2], magnitude,
+                              powers, lastPower);
                 }
             }
             const float weight = (1.0f - sum.a) * alpha;
@@ -260,6 +258,24 @@ private:
             }
         }
         return sum;
+    }
+
+    // Lit by the headlight from either side, as VTK's default two-sided lighting does. Where
+    // the voxels are flat the gradient has no direction: such a sample takes no light at all,
+    // as in VTK's CPU ray cast (its zero-normal intensities are nought).
+    void shadeInto(float& r, float& g, float& b, float along, float magnitude,
+                   const std::vector<float>& powers, float lastPower) const {
+        if (!(magnitude > 0.0f)) {
+            r = g = b = 0.0f;
+            return;
+        }
+        const float cosine = std::min(1.0f, std::abs(along) / magnitude);
+        const float lit = setup_.ambient + setup_.diffuse * cosine;
+        const float highlight =
+            setup_.specular * powers[static_cast<std::size_t>(cosine * lastPower)];
+        r = std::min(1.0f, r * lit + highlight);
+        g = std::min(1.0f, g * lit + highlight);
+        b = std::min(1.0f, b * lit + highlight);
     }
 
     const RayMarchSetup& setup_;
