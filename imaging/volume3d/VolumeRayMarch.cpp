@@ -20,77 +20,114 @@ using Rgba = VolumeTransferTables::Rgba;
 // Compositing stops once this much of what lies behind would still show.
 constexpr float kOpaque = 0.99f;
 
-// The eight voxels of the cell around a point, its interpolated value and, on demand, the
-// gradient of the trilinear interpolation there.
+// The eight voxels of the cell around a point and its interpolated value; on demand the
+// gradient there: central differences at the cell's corners (from the voxels around the
+// cell), interpolated like the value, so that shading turns smoothly from cell to cell.
 template <typename T>
 class CellSampler {
 public:
-    explicit CellSampler(const Image& image) : voxels_(image.voxels<T>()) {
-        const auto& dims = image.dims();
+    explicit CellSampler(const Image& image) : voxels_(image.voxels<T>()), dims_(image.dims()) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
-            lastCell_[axis] = std::max(0, dims[axis] - 2);
+            lastCell_[axis] = std::max(0, dims_[axis] - 2);
         }
-        const std::ptrdiff_t row = dims[0];
-        const std::ptrdiff_t slice = row * dims[1];
+        const std::ptrdiff_t row = dims_[0];
+        const std::ptrdiff_t slice = row * dims_[1];
         // A single voxel thick axis interpolates between the voxel and itself.
-        dx_ = dims[0] > 1 ? 1 : 0;
-        dy_ = dims[1] > 1 ? row : 0;
-        dz_ = dims[2] > 1 ? slice : 0;
+        stride_ = {dims_[0] > 1 ? 1 : 0, dims_[1] > 1 ? row : 0, dims_[2] > 1 ? slice : 0};
         row_ = row;
         slice_ = slice;
+        for (int corner = 0; corner < 8; ++corner) {
+            corner_[static_cast<std::size_t>(corner)] = ((corner & 1) != 0 ? stride_[0] : 0) +
+                                                        ((corner & 2) != 0 ? stride_[1] : 0) +
+                                                        ((corner & 4) != 0 ? stride_[2] : 0);
+        }
     }
 
     // Loads the cell of p; returns the value at p.
     float load(float px, float py, float pz) {
-        i_ = std::clamp(static_cast<int>(px), 0, lastCell_[0]);
-        j_ = std::clamp(static_cast<int>(py), 0, lastCell_[1]);
-        k_ = std::clamp(static_cast<int>(pz), 0, lastCell_[2]);
-        fx_ = px - static_cast<float>(i_);
-        fy_ = py - static_cast<float>(j_);
-        fz_ = pz - static_cast<float>(k_);
-        const T* c = voxels_ + i_ + j_ * row_ + k_ * slice_;
-        v000_ = static_cast<float>(c[0]);
-        v100_ = static_cast<float>(c[dx_]);
-        v010_ = static_cast<float>(c[dy_]);
-        v110_ = static_cast<float>(c[dy_ + dx_]);
-        v001_ = static_cast<float>(c[dz_]);
-        v101_ = static_cast<float>(c[dz_ + dx_]);
-        v011_ = static_cast<float>(c[dz_ + dy_]);
-        v111_ = static_cast<float>(c[dz_ + dy_ + dx_]);
-        x00_ = v000_ + fx_ * (v100_ - v000_);
-        x10_ = v010_ + fx_ * (v110_ - v010_);
-        x01_ = v001_ + fx_ * (v101_ - v001_);
-        x11_ = v011_ + fx_ * (v111_ - v011_);
-        y0_ = x00_ + fy_ * (x10_ - x00_);
-        y1_ = x01_ + fy_ * (x11_ - x01_);
-        return y0_ + fz_ * (y1_ - y0_);
+        cell_ = {std::clamp(static_cast<int>(px), 0, lastCell_[0]),
+                 std::clamp(static_cast<int>(py), 0, lastCell_[1]),
+                 std::clamp(static_cast<int>(pz), 0, lastCell_[2])};
+        f_ = {px - static_cast<float>(cell_[0]), py - static_cast<float>(cell_[1]),
+              pz - static_cast<float>(cell_[2])};
+        base_ = voxels_ + cell_[0] + cell_[1] * row_ + cell_[2] * slice_;
+        for (std::size_t corner = 0; corner < 8; ++corner) {
+            v_[corner] = static_cast<float>(base_[corner_[corner]]);
+        }
+        return interpolate(v_);
     }
 
-    // The index-space gradient at the point last loaded.
-    std::array<float, 3> gradient() const {
-        const float d00 = v100_ - v000_;
-        const float d10 = v110_ - v010_;
-        const float d01 = v101_ - v001_;
-        const float d11 = v111_ - v011_;
-        const float e0 = d00 + fy_ * (d10 - d00);
-        const float e1 = d01 + fy_ * (d11 - d01);
-        const float gy0 = x10_ - x00_;
-        const float gy1 = x11_ - x01_;
-        return {e0 + fz_ * (e1 - e0), gy0 + fz_ * (gy1 - gy0), y1_ - y0_};
+    struct Gradient {
+        std::array<float, 3> g{};  // index space
+        // How much of the point's light its corners carry: those in flat voxels have no
+        // direction to be lit from and stay dark, as in VTK's CPU ray cast, which shades the
+        // corners and interpolates their colours.
+        float lit = 0.0f;
+    };
+
+    // The gradient at the point last loaded.
+    Gradient gradient() const {
+        Gradient result;
+        std::array<float, 8> directed{};
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            const int bit = 1 << axis;
+            const std::ptrdiff_t stride = stride_[axis];
+            // One-sided where the cell touches the volume's faces.
+            const bool hasBefore = stride != 0 && cell_[axis] > 0;
+            const bool hasAfter = stride != 0 && cell_[axis] + 2 < dims_[axis];
+            const std::ptrdiff_t before = hasBefore ? -stride : 0;
+            const std::ptrdiff_t after = hasAfter ? stride : 0;
+            const float beforeWeight = hasBefore ? 0.5f : 1.0f;
+            const float afterWeight = hasAfter ? 0.5f : 1.0f;
+            std::array<float, 8> d{};
+            for (std::size_t corner = 0; corner < 8; ++corner) {
+                const std::ptrdiff_t at = corner_[corner];
+                if ((corner & static_cast<std::size_t>(bit)) == 0) {
+                    d[corner] = (v_[corner | static_cast<std::size_t>(bit)] -
+                                 static_cast<float>(base_[at + before])) *
+                                beforeWeight;
+                } else {
+                    d[corner] = (static_cast<float>(base_[at + after]) -
+                                 v_[corner & ~static_cast<std::size_t>(bit)]) *
+                                afterWeight;
+                }
+            }
+            result.g[axis] = interpolate(d);
+            for (std::size_t corner = 0; corner < 8; ++corner) {
+                directed[corner] = d[corner] != 0.0f ? 1.0f : directed[corner];
+            }
+        }
+        result.lit = interpolate(directed);
+        return result;
     }
 
-    int i() const { return i_; }
-    int j() const { return j_; }
-    int k() const { return k_; }
+    int i() const { return cell_[0]; }
+    int j() const { return cell_[1]; }
+    int k() const { return cell_[2]; }
 
 private:
+    float interpolate(const std::array<float, 8>& c) const {
+        const float x00 = c[0] + f_[0] * (c[1] - c[0]);
+        const float x10 = c[2] + f_[0] * (c[3] - c[2]);
+        const float x01 = c[4] + f_[0] * (c[5] - c[4]);
+        const float x11 = c[6] + f_[0] * (c[7] - c[6]);
+        const float y0 = x00 + f_[1] * (x10 - x00);
+        const float y1 = x01 + f_[1] * (x11 - x01);
+        return y0 + f_[2] * (y1 - y0);
+    }
+
     const T* voxels_;
+    ImageGeometry::Dims dims_;
     std::array<int, 3> lastCell_{};
-    std::ptrdiff_t dx_ = 0, dy_ = 0, dz_ = 0, row_ = 0, slice_ = 0;
-    int i_ = 0, j_ = 0, k_ = 0;
-    float fx_ = 0, fy_ = 0, fz_ = 0;
-    float v000_ = 0, v100_ = 0, v010_ = 0, v110_ = 0, v001_ = 0, v101_ = 0, v011_ = 0, v111_ = 0;
-    float x00_ = 0, x10_ = 0, x01_ = 0, x11_ = 0, y0_ = 0, y1_ = 0;
+    std::array<std::ptrdiff_t, 3> stride_{};
+    std::ptrdiff_t row_ = 0;
+    std::ptrdiff_t slice_ = 0;
+    // Offsets of the cell's corners, corner bit 0 along x, bit 1 along y, bit 2 along z.
+    std::array<std::ptrdiff_t, 8> corner_{};
+    std::array<int, 3> cell_{};
+    std::array<float, 3> f_{};
+    const T* base_ = nullptr;
+    std::array<float, 8> v_{};
 };
 
 // The distance along ray from its start to where it leaves block (of cell i, j, k).
@@ -229,7 +266,8 @@ private:
             float g = entry.g;
             float b = entry.b;
             if (needGradient) {
-                const auto gi = sampler_.gradient();
+                const auto gradient = sampler_.gradient();
+                const auto& gi = gradient.g;
                 const float gx =
                     toWorld[0][0] * gi[0] + toWorld[0][1] * gi[1] + toWorld[0][2] * gi[2];
                 const float gy =
@@ -245,7 +283,7 @@ private:
                 }
                 if (setup_.shade) {
                     shadeInto(r, g, b, gx * light[0] + gy * light[1] + gz * light[2], magnitude,
-                              powers, lastPower);
+                              gradient.lit, powers, lastPower);
                 }
             }
             const float weight = (1.0f - sum.a) * alpha;
@@ -260,19 +298,21 @@ private:
         return sum;
     }
 
-    // Lit by the headlight from either side, as VTK's default two-sided lighting does. Where
-    // the voxels are flat the gradient has no direction: such a sample takes no light at all,
-    // as in VTK's CPU ray cast (its zero-normal intensities are nought).
-    void shadeInto(float& r, float& g, float& b, float along, float magnitude,
+    // Lit by the headlight on the side the normal (against the gradient: out of the denser
+    // matter) faces; a face turned away keeps the ambient light only. That is what VTK's CPU
+    // ray cast draws. Where the voxels are flat the gradient has no direction: such a sample
+    // takes no light at all, as there too (its zero-normal intensities are nought). share
+    // dims the samples whose cell is partly flat.
+    void shadeInto(float& r, float& g, float& b, float along, float magnitude, float share,
                    const std::vector<float>& powers, float lastPower) const {
         if (!(magnitude > 0.0f)) {
             r = g = b = 0.0f;
             return;
         }
-        const float cosine = std::min(1.0f, std::abs(along) / magnitude);
-        const float lit = setup_.ambient + setup_.diffuse * cosine;
+        const float cosine = std::clamp(-along / magnitude, 0.0f, 1.0f);
+        const float lit = share * (setup_.ambient + setup_.diffuse * cosine);
         const float highlight =
-            setup_.specular * powers[static_cast<std::size_t>(cosine * lastPower)];
+            share * setup_.specular * powers[static_cast<std::size_t>(cosine * lastPower)];
         r = std::min(1.0f, r * lit + highlight);
         g = std::min(1.0f, g * lit + highlight);
         b = std::min(1.0f, b * lit + highlight);

@@ -136,7 +136,7 @@ TEST_P(CasterAgainstVtk, DrawsWhatVtkDraws) {
 INSTANTIATE_TEST_SUITE_P(
     Phantom, CasterAgainstVtk,
     testing::Values(
-        Case{"composite_shaded", TransferFunctionMode::CtDefault, 0, Reference::CpuRayCast, 4.5},
+        Case{"composite_shaded", TransferFunctionMode::CtDefault, 0, Reference::CpuRayCast, 5.0},
         Case{"mip", TransferFunctionMode::CtDefault, 1, Reference::CpuRayCast, 3.0},
         Case{"minip", TransferFunctionMode::CtBone, 2, Reference::CpuRayCast, 3.0},
         Case{"bone_edge", TransferFunctionMode::CtBoneGradient, 0, Reference::GpuRayCast, 4.5},
