@@ -63,6 +63,29 @@ VolumeBlockGrid::VolumeBlockGrid(const Image& image, WorkerPool& pool) {
                            ranges_.data() + static_cast<std::size_t>(row) * blocks_[0]);
         });
     });
+    // Central differences reach one voxel past a block: into its neighbours, which must hold
+    // the same single value.
+    uniform_.resize(ranges_.size());
+    pool.run(rows, [&](int row) {
+        const int by = row % blocks_[1];
+        const int bz = row / blocks_[1];
+        for (int bx = 0; bx < blocks_[0]; ++bx) {
+            const Range& own = ranges_[indexOf(bx, by, bz)];
+            bool uniform = own.low == own.high;
+            for (int z = std::max(0, bz - 1); uniform && z <= std::min(blocks_[2] - 1, bz + 1);
+                 ++z) {
+                for (int y = std::max(0, by - 1); uniform && y <= std::min(blocks_[1] - 1, by + 1);
+                     ++y) {
+                    for (int x = std::max(0, bx - 1);
+                         uniform && x <= std::min(blocks_[0] - 1, bx + 1); ++x) {
+                        const Range& near = ranges_[indexOf(x, y, z)];
+                        uniform = near.low == own.low && near.high == own.low;
+                    }
+                }
+            }
+            uniform_[indexOf(bx, by, bz)] = uniform ? 1 : 0;
+        }
+    });
 }
 
 std::vector<std::uint8_t> VolumeBlockGrid::visibleBlocks(const VolumeTransferTables& tables) const {

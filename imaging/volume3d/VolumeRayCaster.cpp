@@ -18,6 +18,7 @@ namespace velk::img {
 namespace {
 
 constexpr int kSpecularTableSize = 1024;
+constexpr int kTileSize = 16;
 // Above this desired update rate the camera is moving and speed beats detail.
 constexpr double kMovingRate = 1.0;
 
@@ -127,12 +128,14 @@ QImage VolumeRayCaster::render(const VolumeFrameRequest& request) {
         geometry = std::make_unique<VolumeRayGeometry>(*request.camera, *request.placement, *image_,
                                                        size.width(), size.height());
     }
-    const int height = size.height();
-    const int bands = std::min(height, pool_.threadCount() * 8);
-    pool_.run(bands, [&](int band) {
-        const int first = height * band / bands;
-        const int last = height * (band + 1) / bands;
-        marchRows(setup, geometry.get(), first, last, picture);
+    // Tiles rather than rows: neighbouring rays in both directions read the same voxels
+    // while those are still in the cache.
+    const int across = (size.width() + kTileSize - 1) / kTileSize;
+    const int down = (size.height() + kTileSize - 1) / kTileSize;
+    pool_.run(across * down, [&](int index) {
+        const QRect tile(index % across * kTileSize, index / across * kTileSize, kTileSize,
+                         kTileSize);
+        marchTile(setup, geometry.get(), tile.intersected(picture.rect()), picture);
     });
     if (moving) {
         return picture.scaled(request.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

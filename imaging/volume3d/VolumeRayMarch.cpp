@@ -5,6 +5,7 @@
 #include "imaging/volume3d/VolumeTransferTables.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -43,13 +44,17 @@ public:
         }
     }
 
-    // Loads the cell of p; returns the value at p.
-    float load(float px, float py, float pz) {
+    // Finds the cell of p; its block is known from here on, its voxels are not read yet.
+    void locate(float px, float py, float pz) {
         cell_ = {std::clamp(static_cast<int>(px), 0, lastCell_[0]),
                  std::clamp(static_cast<int>(py), 0, lastCell_[1]),
                  std::clamp(static_cast<int>(pz), 0, lastCell_[2])};
         f_ = {px - static_cast<float>(cell_[0]), py - static_cast<float>(cell_[1]),
               pz - static_cast<float>(cell_[2])};
+    }
+
+    // Reads the cell located last; returns the value at its point.
+    float load() {
         base_ = voxels_ + cell_[0] + cell_[1] * row_ + cell_[2] * slice_;
         for (std::size_t corner = 0; corner < 8; ++corner) {
             v_[corner] = static_cast<float>(base_[corner_[corner]]);
@@ -178,10 +183,19 @@ private:
         float value = 0.0f;
     };
 
-    float at(const Ray& ray, int sample) {
+    // Locates sample on ray; returns its block.
+    std::size_t locate(const Ray& ray, int sample) {
         const float t = static_cast<float>(sample) * setup_.sampleDistance;
-        return sampler_.load(ray.origin[0] + t * ray.step[0], ray.origin[1] + t * ray.step[1],
-                             ray.origin[2] + t * ray.step[2]);
+        sampler_.locate(ray.origin[0] + t * ray.step[0], ray.origin[1] + t * ray.step[1],
+                        ray.origin[2] + t * ray.step[2]);
+        return grid_.blockOf(sampler_.i(), sampler_.j(), sampler_.k());
+    }
+
+    // The first sample past the block of the sample located last.
+    int pastBlock(const Ray& ray, int sample, int samples) const {
+        return std::min(samples,
+                        sampleAfter(blockExit(ray, sampler_.i(), sampler_.j(), sampler_.k()),
+                                    setup_.sampleDistance, sample));
     }
 
     int sampleCount(const Ray& ray) const {
@@ -215,14 +229,12 @@ private:
         float best = kGreatest ? -std::numeric_limits<float>::infinity()
                                : std::numeric_limits<float>::infinity();
         for (int s = 0; s < samples;) {
-            const float value = at(ray, s);
-            const auto& range =
-                grid_.range(grid_.blockOf(sampler_.i(), sampler_.j(), sampler_.k()));
+            const auto& range = grid_.range(locate(ray, s));
             if (kGreatest ? range.high <= best : range.low >= best) {
-                s = sampleAfter(blockExit(ray, sampler_.i(), sampler_.j(), sampler_.k()),
-                                setup_.sampleDistance, s);
+                s = pastBlock(ray, s, samples);
                 continue;
             }
+            const float value = sampler_.load();
             best = kGreatest ? std::max(best, value) : std::min(best, value);
             found.any = true;
             ++s;
@@ -234,8 +246,17 @@ private:
     Found average(const Ray& ray) {
         const int samples = sampleCount(ray);
         double sum = 0.0;
-        for (int s = 0; s < samples; ++s) {
-            sum += at(ray, s);
+        for (int s = 0; s < samples;) {
+            const std::size_t block = locate(ray, s);
+            // A uniform block adds its value once for each of its samples.
+            if (grid_.isUniform(block)) {
+                const int next = pastBlock(ray, s, samples);
+                sum += static_cast<double>(grid_.range(block).low) * (next - s);
+                s = next;
+                continue;
+            }
+            sum += sampler_.load();
+            ++s;
         }
         return {samples > 0, static_cast<float>(sum / std::max(1, samples))};
     }
@@ -249,13 +270,20 @@ private:
         const auto lastPower = static_cast<float>(powers.size() - 1);
         Rgba sum;
         for (int s = 0; s < samples;) {
-            const float value = at(ray, s);
-            const std::size_t block = grid_.blockOf(sampler_.i(), sampler_.j(), sampler_.k());
+            const std::size_t block = locate(ray, s);
             if (setup_.visibleBlocks[block] == 0) {
-                s = sampleAfter(blockExit(ray, sampler_.i(), sampler_.j(), sampler_.k()),
-                                setup_.sampleDistance, s);
+                s = pastBlock(ray, s, samples);
                 continue;
             }
+            if (grid_.isUniform(block)) {
+                const int next = pastBlock(ray, s, samples);
+                if (acrossUniform(sum, grid_.range(block).low, next - s)) {
+                    break;
+                }
+                s = next;
+                continue;
+            }
+            const float value = sampler_.load();
             ++s;
             const Rgba& entry = tables_.step(tables_.indexOf(value));
             if (entry.a <= 0.0f) {
@@ -298,6 +326,27 @@ private:
         return sum;
     }
 
+    // Composites count samples of one value without a gradient at once: what they let
+    // through falls by the same factor at each. True once the ray is opaque.
+    bool acrossUniform(Rgba& sum, float value, int count) const {
+        const Rgba& entry = tables_.step(tables_.indexOf(value));
+        const float alpha =
+            entry.a * (tables_.hasGradientOpacity() ? tables_.gradientOpacity(0.0f) : 1.0f);
+        if (alpha <= 0.0f) {
+            return false;
+        }
+        const float through = std::pow(1.0f - alpha, static_cast<float>(count));
+        const float weight = (1.0f - sum.a) * (1.0f - through);
+        // Unlit where there is no gradient; unshaded, the table's colour.
+        if (!setup_.shade) {
+            sum.r += weight * entry.r;
+            sum.g += weight * entry.g;
+            sum.b += weight * entry.b;
+        }
+        sum.a += weight;
+        return sum.a >= kOpaque;
+    }
+
     // Lit by the headlight on the side the normal (against the gradient: out of the denser
     // matter) faces; a face turned away keeps the ambient light only. That is what VTK's CPU
     // ray cast draws. Where the voxels are flat the gradient has no direction: such a sample
@@ -333,9 +382,8 @@ std::uint32_t toPixel(float r, float g, float b) {
 
 }  // namespace
 
-void marchRows(const RayMarchSetup& setup, const VolumeRayGeometry* geometry, int first, int last,
+void marchTile(const RayMarchSetup& setup, const VolumeRayGeometry* geometry, const QRect& tile,
                QImage& picture) {
-    const int width = picture.width();
     const int height = picture.height();
     // The renderer's gradient: background at the bottom, the second one at the top.
     const auto backgroundOf = [&](int y) {
@@ -348,19 +396,20 @@ void marchRows(const RayMarchSetup& setup, const VolumeRayGeometry* geometry, in
         return background;
     };
     if (geometry == nullptr || setup.image == nullptr) {
-        for (int y = first; y < last; ++y) {
+        for (int y = tile.top(); y <= tile.bottom(); ++y) {
             const auto background = backgroundOf(y);
             auto* line = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
-            std::fill(line, line + width, toPixel(background[0], background[1], background[2]));
+            std::fill(line + tile.left(), line + tile.right() + 1,
+                      toPixel(background[0], background[1], background[2]));
         }
         return;
     }
     withPixelType(setup.image->pixelType(), [&]<typename T>(const T*) {
         RayMarcher<T> marcher(setup);
-        for (int y = first; y < last; ++y) {
+        for (int y = tile.top(); y <= tile.bottom(); ++y) {
             const auto background = backgroundOf(y);
             auto* line = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
-            for (int x = 0; x < width; ++x) {
+            for (int x = tile.left(); x <= tile.right(); ++x) {
                 const Ray ray = geometry->ray(x, y);
                 const Rgba colour = ray.exit >= ray.enter ? marcher.march(ray, *geometry) : Rgba{};
                 const float behind = 1.0f - colour.a;

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QImage;
+class QRect;
 
 namespace velk::img {
 
@@ -34,10 +35,10 @@ struct RayMarchSetup {
     std::array<float, 3> backgroundTop{};
 };
 
-// Draws rows [first, last) of picture (RGB32, the geometry's size): each pixel its ray
+// Draws the pixels of tile in picture (RGB32, the geometry's size): each pixel its ray
 // through the volume blended as setup says, over the background; without geometry (or
 // image) the background alone.
-void marchRows(const RayMarchSetup& setup, const VolumeRayGeometry* geometry, int first, int last,
+void marchTile(const RayMarchSetup& setup, const VolumeRayGeometry* geometry, const QRect& tile,
                QImage& picture);
 
 }  // namespace velk::img
