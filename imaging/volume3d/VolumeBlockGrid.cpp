@@ -14,17 +14,21 @@ int blocksAlong(int voxels) {
     return (cells + VolumeBlockGrid::kBlockCells - 1) / VolumeBlockGrid::kBlockCells;
 }
 
+// The voxels [first, last] a block's range covers along an axis: its cells' corners and the
+// voxels beside them that central differences read.
+std::pair<int, int> spanOf(int block, int voxels) {
+    const int first = block * VolumeBlockGrid::kBlockCells;
+    return {std::max(0, first - 1), std::min(voxels - 1, first + VolumeBlockGrid::kBlockCells + 1)};
+}
+
 // The ranges of the blocks of block row (by, bz): a pass over the voxels of its slab.
 template <typename T>
 void rangesOfRow(const Image& image, const std::array<int, 3>& blocks, int by, int bz,
                  VolumeBlockGrid::Range* row) {
     const auto& dims = image.dims();
     const T* voxels = image.voxels<T>();
-    const int cells = VolumeBlockGrid::kBlockCells;
-    const int y0 = by * cells;
-    const int y1 = std::min(dims[1] - 1, y0 + cells);
-    const int z0 = bz * cells;
-    const int z1 = std::min(dims[2] - 1, z0 + cells);
+    const auto [y0, y1] = spanOf(by, dims[1]);
+    const auto [z0, z1] = spanOf(bz, dims[2]);
     std::vector<T> low(static_cast<std::size_t>(blocks[0]));
     std::vector<T> high(static_cast<std::size_t>(blocks[0]));
     bool first = true;
@@ -32,8 +36,7 @@ void rangesOfRow(const Image& image, const std::array<int, 3>& blocks, int by, i
         for (int y = y0; y <= y1; ++y) {
             const T* line = voxels + (static_cast<std::size_t>(z) * dims[1] + y) * dims[0];
             for (int bx = 0; bx < blocks[0]; ++bx) {
-                const int x0 = bx * cells;
-                const int x1 = std::min(dims[0] - 1, x0 + cells);
+                const auto [x0, x1] = spanOf(bx, dims[0]);
                 const auto [lo, hi] = std::minmax_element(line + x0, line + x1 + 1);
                 const auto b = static_cast<std::size_t>(bx);
                 low[b] = first ? *lo : std::min(low[b], *lo);
@@ -62,29 +65,6 @@ VolumeBlockGrid::VolumeBlockGrid(const Image& image, WorkerPool& pool) {
             rangesOfRow<T>(image, blocks_, row % blocks_[1], row / blocks_[1],
                            ranges_.data() + static_cast<std::size_t>(row) * blocks_[0]);
         });
-    });
-    // Central differences reach one voxel past a block: into its neighbours, which must hold
-    // the same single value.
-    uniform_.resize(ranges_.size());
-    pool.run(rows, [&](int row) {
-        const int by = row % blocks_[1];
-        const int bz = row / blocks_[1];
-        for (int bx = 0; bx < blocks_[0]; ++bx) {
-            const Range& own = ranges_[indexOf(bx, by, bz)];
-            bool uniform = own.low == own.high;
-            for (int z = std::max(0, bz - 1); uniform && z <= std::min(blocks_[2] - 1, bz + 1);
-                 ++z) {
-                for (int y = std::max(0, by - 1); uniform && y <= std::min(blocks_[1] - 1, by + 1);
-                     ++y) {
-                    for (int x = std::max(0, bx - 1);
-                         uniform && x <= std::min(blocks_[0] - 1, bx + 1); ++x) {
-                        const Range& near = ranges_[indexOf(x, y, z)];
-                        uniform = near.low == own.low && near.high == own.low;
-                    }
-                }
-            }
-            uniform_[indexOf(bx, by, bz)] = uniform ? 1 : 0;
-        }
     });
 }
 

@@ -11,10 +11,11 @@ namespace velk::img {
 class VolumeTransferTables;
 class WorkerPool;
 
-// The least and greatest voxel of each block of kBlockCells^3 cells of an image, the voxels on
-// the block's far faces included, so that every value interpolated inside a block lies in its
-// range: a block whose range the opacity table leaves clear can be stepped over. About
-// 1/50 of a byte per voxel.
+// The least and greatest voxel of each block of kBlockCells^3 cells of an image, over the
+// voxels its cells' values and central differences read (one more each side), so that every
+// value interpolated inside a block lies in its range: a block whose range the opacity table
+// leaves clear can be stepped over, and one of a single value has no gradient. About 1/64 of a
+// byte per voxel.
 class VolumeBlockGrid {
 public:
     static constexpr int kBlockShift = 3;
@@ -33,9 +34,9 @@ public:
         return indexOf(i >> kBlockShift, j >> kBlockShift, k >> kBlockShift);
     }
     const Range& range(std::size_t block) const { return ranges_[block]; }
-    // Whether the block and the voxels around it hold one value: every sample inside it has
+    // Whether the block and the voxels beside it hold one value: every sample inside it has
     // that value and no gradient.
-    bool isUniform(std::size_t block) const { return uniform_[block] != 0; }
+    bool isUniform(std::size_t block) const { return ranges_[block].low == ranges_[block].high; }
     // One byte a block: 1 where some value in the block has opacity in tables.
     std::vector<std::uint8_t> visibleBlocks(const VolumeTransferTables& tables) const;
 
@@ -49,7 +50,6 @@ private:
 
     std::array<int, 3> blocks_{};
     std::vector<Range> ranges_;
-    std::vector<std::uint8_t> uniform_;
 };
 
 }  // namespace velk::img
