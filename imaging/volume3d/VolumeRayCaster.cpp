@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kSpecularTableSize = 1024;
 constexpr int kTileSize = 16;
-// Above this desired update rate the camera is moving and speed beats detail.
-constexpr double kMovingRate = 1.0;
 
 void appendNodes(std::vector<double>& key, vtkPiecewiseFunction* function) {
     key.push_back(function != nullptr ? function->GetSize() : -1);
@@ -95,7 +93,7 @@ QImage VolumeRayCaster::render(const VolumeFrameRequest& request) {
     if (request.size.isEmpty()) {
         return {};
     }
-    const bool moving = request.desiredUpdateRate > kMovingRate;
+    const bool moving = !isAtRest(request.desiredUpdateRate);
     const QSize size = moving ? (request.size + QSize(1, 1)) / 2 : request.size;
     QImage picture(size, QImage::Format_RGB32);
     if (request.image != image_) {
