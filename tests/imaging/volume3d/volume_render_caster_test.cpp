@@ -81,7 +81,8 @@ struct Case {
 class CasterAgainstVtk : public testing::TestWithParam<Case> {};
 
 // The same request drawn by our caster and by VTK: its CPU ray cast sampling every half voxel,
-// as the benchmark's reference does, or where that cannot draw the case, its GPU ray cast.
+// as the benchmark's reference does; for the average, which that cannot draw, and gradient
+// opacity its GPU ray cast, which drew both on software GL before the caster did.
 TEST_P(CasterAgainstVtk, DrawsWhatVtkDraws) {
     const Case& c = GetParam();
     const ImagePtr image = phantomHead();
