@@ -76,6 +76,7 @@ struct Case {
     int blendMode;
     Reference reference;
     double bound;  // mean absolute difference per channel
+    bool parallel = false;
 };
 
 class CasterAgainstVtk : public testing::TestWithParam<Case> {};
@@ -98,6 +99,8 @@ TEST_P(CasterAgainstVtk, DrawsWhatVtkDraws) {
     camera->Azimuth(25.0);
     camera->Elevation(15.0);
     camera->OrthogonalizeViewUp();
+    camera->SetParallelProjection(c.parallel ? 1 : 0);
+    scene.renderer()->ResetCamera();
     scene.renderer()->ResetCameraClippingRange();
     const VolumeFrameRequest request = snapshotOf(scene, {kSize, kSize}, 0.0001);
 
@@ -139,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"composite_shaded", TransferFunctionMode::CtDefault, 0, Reference::CpuRayCast, 5.0},
         Case{"mip", TransferFunctionMode::CtDefault, 1, Reference::CpuRayCast, 3.0},
+        Case{"mip_parallel", TransferFunctionMode::CtDefault, 1, Reference::CpuRayCast, 3.0, true},
         Case{"minip", TransferFunctionMode::CtBone, 2, Reference::CpuRayCast, 3.0},
         Case{"bone_edge", TransferFunctionMode::CtBoneGradient, 0, Reference::GpuRayCast, 4.5},
         Case{"average", TransferFunctionMode::CtDefault, 3, Reference::GpuRayCast, 4.0}),
