@@ -21,7 +21,8 @@ std::pair<int, int> spanOf(int block, int voxels) {
     return {std::max(0, first - 1), std::min(voxels - 1, first + VolumeBlockGrid::kBlockCells + 1)};
 }
 
-// The ranges of the blocks of block row (by, bz): a pass over the voxels of its slab.
+// The ranges of the blocks of block row (by, bz): a pass over the voxels of its slab. It
+// allocates nothing, as it runs on the pool's workers.
 template <typename T>
 void rangesOfRow(const Image& image, const std::array<int, 3>& blocks, int by, int bz,
                  VolumeBlockGrid::Range* row) {
@@ -29,25 +30,19 @@ void rangesOfRow(const Image& image, const std::array<int, 3>& blocks, int by, i
     const T* voxels = image.voxels<T>();
     const auto [y0, y1] = spanOf(by, dims[1]);
     const auto [z0, z1] = spanOf(bz, dims[2]);
-    std::vector<T> low(static_cast<std::size_t>(blocks[0]));
-    std::vector<T> high(static_cast<std::size_t>(blocks[0]));
-    bool first = true;
-    for (int z = z0; z <= z1; ++z) {
-        for (int y = y0; y <= y1; ++y) {
-            const T* line = voxels + (static_cast<std::size_t>(z) * dims[1] + y) * dims[0];
-            for (int bx = 0; bx < blocks[0]; ++bx) {
-                const auto [x0, x1] = spanOf(bx, dims[0]);
-                const auto [lo, hi] = std::minmax_element(line + x0, line + x1 + 1);
-                const auto b = static_cast<std::size_t>(bx);
-                low[b] = first ? *lo : std::min(low[b], *lo);
-                high[b] = first ? *hi : std::max(high[b], *hi);
-            }
-            first = false;
-        }
-    }
     for (int bx = 0; bx < blocks[0]; ++bx) {
-        const auto b = static_cast<std::size_t>(bx);
-        row[bx] = {static_cast<float>(low[b]), static_cast<float>(high[b])};
+        const auto [x0, x1] = spanOf(bx, dims[0]);
+        T low = voxels[(static_cast<std::size_t>(z0) * dims[1] + y0) * dims[0] + x0];
+        T high = low;
+        for (int z = z0; z <= z1; ++z) {
+            for (int y = y0; y <= y1; ++y) {
+                const T* line = voxels + (static_cast<std::size_t>(z) * dims[1] + y) * dims[0];
+                const auto [lo, hi] = std::minmax_element(line + x0, line + x1 + 1);
+                low = std::min(low, *lo);
+                high = std::max(high, *hi);
+            }
+        }
+        row[bx] = {static_cast<float>(low), static_cast<float>(high)};
     }
 }
 

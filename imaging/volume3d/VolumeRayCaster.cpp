@@ -126,6 +126,9 @@ QImage VolumeRayCaster::render(const VolumeFrameRequest& request) {
         geometry = std::make_unique<VolumeRayGeometry>(*request.camera, *request.placement, *image_,
                                                        size.width(), size.height());
     }
+    // Taken once: the threads write into the buffer and never touch the image.
+    const RayMarchPicture pixels{reinterpret_cast<std::uint32_t*>(picture.bits()),
+                                 picture.bytesPerLine() / 4, picture.height()};
     // Tiles rather than rows: neighbouring rays in both directions read the same voxels
     // while those are still in the cache.
     const int across = (size.width() + kTileSize - 1) / kTileSize;
@@ -133,7 +136,7 @@ QImage VolumeRayCaster::render(const VolumeFrameRequest& request) {
     pool_.run(across * down, [&](int index) {
         const QRect tile(index % across * kTileSize, index / across * kTileSize, kTileSize,
                          kTileSize);
-        marchTile(setup, geometry.get(), tile.intersected(picture.rect()), picture);
+        marchTile(setup, geometry.get(), tile.intersected(picture.rect()), pixels);
     });
     if (moving) {
         return picture.scaled(request.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -5,7 +5,6 @@
 #include "imaging/volume3d/VolumeRayGeometry.h"
 #include "imaging/volume3d/VolumeTransferTables.h"
 
-#include <QImage>
 #include <QRect>
 
 #include <algorithm>
@@ -270,8 +269,8 @@ std::uint32_t toPixel(float r, float g, float b) {
 }  // namespace
 
 void marchTile(const RayMarchSetup& setup, const VolumeRayGeometry* geometry, const QRect& tile,
-               QImage& picture) {
-    const int height = picture.height();
+               const RayMarchPicture& picture) {
+    const int height = picture.height;
     // The renderer's gradient: background at the bottom, the second one at the top.
     const auto backgroundOf = [&](int y) {
         const float up = height > 1 ? 1.0f - static_cast<float>(y) / (height - 1) : 0.5f;
@@ -285,7 +284,7 @@ void marchTile(const RayMarchSetup& setup, const VolumeRayGeometry* geometry, co
     if (geometry == nullptr || setup.image == nullptr) {
         for (int y = tile.top(); y <= tile.bottom(); ++y) {
             const auto background = backgroundOf(y);
-            auto* line = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+            std::uint32_t* line = picture.pixels + y * picture.pixelsPerLine;
             std::fill(line + tile.left(), line + tile.right() + 1,
                       toPixel(background[0], background[1], background[2]));
         }
@@ -295,7 +294,7 @@ void marchTile(const RayMarchSetup& setup, const VolumeRayGeometry* geometry, co
         RayMarcher<T> marcher(setup);
         for (int y = tile.top(); y <= tile.bottom(); ++y) {
             const auto background = backgroundOf(y);
-            auto* line = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+            std::uint32_t* line = picture.pixels + y * picture.pixelsPerLine;
             for (int x = tile.left(); x <= tile.right(); ++x) {
                 const Ray ray = geometry->ray(x, y);
                 const Rgba colour = ray.exit >= ray.enter ? marcher.march(ray, *geometry) : Rgba{};

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-class QImage;
 class QRect;
 
 namespace velk::img {
@@ -35,10 +34,17 @@ struct RayMarchSetup {
     std::array<float, 3> backgroundTop{};
 };
 
-// Draws the pixels of tile in picture (RGB32, the geometry's size): each pixel its ray
-// through the volume blended as setup says, over the background; without geometry (or
-// image) the background alone.
+// The pixels a frame is drawn into: 0xffRRGGBB, top row first.
+struct RayMarchPicture {
+    std::uint32_t* pixels = nullptr;
+    std::ptrdiff_t pixelsPerLine = 0;
+    int height = 0;
+};
+
+// Draws the pixels of tile in picture (the geometry's size): each pixel its ray through the
+// volume blended as setup says, over the background; without geometry (or image) the
+// background alone. Tiles may be drawn on several threads at once.
 void marchTile(const RayMarchSetup& setup, const VolumeRayGeometry* geometry, const QRect& tile,
-               QImage& picture);
+               const RayMarchPicture& picture);
 
 }  // namespace velk::img
