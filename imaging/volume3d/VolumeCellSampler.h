@@ -41,11 +41,16 @@ public:
               pz - static_cast<float>(cell_[2])};
     }
 
-    // Reads the cell located last; returns the value at its point.
+    // Reads the cell located last (unless it was the cell read before: a ray takes a few
+    // samples in each); returns the value at its point.
     float load() {
-        base_ = voxels_ + cell_[0] + cell_[1] * row_ + cell_[2] * slice_;
-        for (std::size_t corner = 0; corner < 8; ++corner) {
-            v_[corner] = static_cast<float>(base_[corner_[corner]]);
+        const T* base = voxels_ + cell_[0] + cell_[1] * row_ + cell_[2] * slice_;
+        if (base != base_) {
+            base_ = base;
+            differencesFresh_ = false;
+            for (std::size_t corner = 0; corner < 8; ++corner) {
+                v_[corner] = static_cast<float>(base_[corner_[corner]]);
+            }
         }
         return interpolate(v_);
     }
@@ -59,38 +64,15 @@ public:
     };
 
     // The gradient at the point last loaded.
-    Gradient gradient() const {
-        Gradient result;
-        std::array<float, 8> directed{};
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            const int bit = 1 << axis;
-            const std::ptrdiff_t stride = stride_[axis];
-            // One-sided where the cell touches the volume's faces.
-            const bool hasBefore = stride != 0 && cell_[axis] > 0;
-            const bool hasAfter = stride != 0 && cell_[axis] + 2 < dims_[axis];
-            const std::ptrdiff_t before = hasBefore ? -stride : 0;
-            const std::ptrdiff_t after = hasAfter ? stride : 0;
-            const float beforeWeight = hasBefore ? 0.5f : 1.0f;
-            const float afterWeight = hasAfter ? 0.5f : 1.0f;
-            std::array<float, 8> d{};
-            for (std::size_t corner = 0; corner < 8; ++corner) {
-                const std::ptrdiff_t at = corner_[corner];
-                if ((corner & static_cast<std::size_t>(bit)) == 0) {
-                    d[corner] = (v_[corner | static_cast<std::size_t>(bit)] -
-                                 static_cast<float>(base_[at + before])) *
-                                beforeWeight;
-                } else {
-                    d[corner] = (static_cast<float>(base_[at + after]) -
-                                 v_[corner & ~static_cast<std::size_t>(bit)]) *
-                                afterWeight;
-                }
-            }
-            result.g[axis] = interpolate(d);
-            for (std::size_t corner = 0; corner < 8; ++corner) {
-                directed[corner] = d[corner] != 0.0f ? 1.0f : directed[corner];
-            }
+    Gradient gradient() {
+        if (!differencesFresh_) {
+            findDifferences();
         }
-        result.lit = interpolate(directed);
+        Gradient result;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            result.g[axis] = interpolate(differences_[axis]);
+        }
+        result.lit = interpolate(directed_);
         return result;
     }
 
@@ -99,6 +81,37 @@ public:
     int k() const { return cell_[2]; }
 
 private:
+    // The central differences at the corners of the cell read last, one-sided where the cell
+    // touches the volume's faces.
+    void findDifferences() {
+        directed_ = {};
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            const auto bit = std::size_t{1} << axis;
+            const std::ptrdiff_t stride = stride_[axis];
+            const bool hasBefore = stride != 0 && cell_[axis] > 0;
+            const bool hasAfter = stride != 0 && cell_[axis] + 2 < dims_[axis];
+            const std::ptrdiff_t before = hasBefore ? -stride : 0;
+            const std::ptrdiff_t after = hasAfter ? stride : 0;
+            const float beforeWeight = hasBefore ? 0.5f : 1.0f;
+            const float afterWeight = hasAfter ? 0.5f : 1.0f;
+            std::array<float, 8>& d = differences_[axis];
+            for (std::size_t corner = 0; corner < 8; ++corner) {
+                if ((corner & bit) != 0) {
+                    continue;
+                }
+                const std::size_t upper = corner | bit;
+                d[corner] = (v_[upper] - static_cast<float>(base_[corner_[corner] + before])) *
+                            beforeWeight;
+                d[upper] =
+                    (static_cast<float>(base_[corner_[upper] + after]) - v_[corner]) * afterWeight;
+            }
+            for (std::size_t corner = 0; corner < 8; ++corner) {
+                directed_[corner] = d[corner] != 0.0f ? 1.0f : directed_[corner];
+            }
+        }
+        differencesFresh_ = true;
+    }
+
     float interpolate(const std::array<float, 8>& c) const {
         const float x00 = c[0] + f_[0] * (c[1] - c[0]);
         const float x10 = c[2] + f_[0] * (c[3] - c[2]);
@@ -121,6 +134,10 @@ private:
     std::array<float, 3> f_{};
     const T* base_ = nullptr;
     std::array<float, 8> v_{};
+    bool differencesFresh_ = false;
+    std::array<std::array<float, 8>, 3> differences_{};
+    // 1 at the corners with some difference: those have a direction to be lit from.
+    std::array<float, 8> directed_{};
 };
 
 }  // namespace velk::img
