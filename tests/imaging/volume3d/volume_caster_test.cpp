@@ -225,27 +225,26 @@ TEST(VolumeRayCaster, AFaceTurnedToTheLightIsBrighterThanAGrazingOne) {
 }
 
 TEST(VolumeRayCaster, GradientOpacityEmptiesAFlatInterior) {
-    const ImagePtr image =
-        volume(PixelType::Int16, plainGeometry(), block({0, 0, 0}, {20, 16, 10}));
-    auto property = greyProperty(kOpaqueAbove500);
-    VolumeRayCaster caster;
-    const QImage solid =
-        caster.render(requestFor(image, property, 0, cameraDownZ(centreOf(*image))));
-    auto edges = vtkSmartPointer<vtkPiecewiseFunction>::New();
-    edges->AddPoint(0.0, 0.0);
-    edges->AddPoint(50.0, 1.0);
-    property->SetGradientOpacity(edges);
-    const QImage emptied =
-        caster.render(requestFor(image, property, 0, cameraDownZ(centreOf(*image))));
-    EXPECT_NEAR(greyAtCentre(solid), 128.0, 2.0);
-    EXPECT_EQ(emptied.pixel(kSize / 2, kSize / 2),
-              caster
-                  .render([&] {
-                      auto request = requestFor(image, property, 0, cameraDownZ(centreOf(*image)));
-                      request.volumeVisible = false;
-                      return request;
-                  }())
-                  .pixel(kSize / 2, kSize / 2));
+    // All 1000; in the second volume one voxel far from the middle ray differs, so that the
+    // ray's blocks are no longer of one value and it is sampled step by step.
+    const Fill flat = [](int, int, int) { return 1000.0; };
+    const Fill nearlyFlat = [](int i, int j, int k) {
+        return i == 15 && j == 0 && k == 0 ? 900.0 : 1000.0;
+    };
+    for (const Fill& fill : {flat, nearlyFlat}) {
+        const ImagePtr image = volume(PixelType::Int16, plainGeometry(), fill);
+        auto property = greyProperty(kOpaqueAbove500);
+        VolumeRayCaster caster;
+        VolumeFrameRequest request = requestFor(image, property, 0, cameraDownZ(centreOf(*image)));
+        EXPECT_NEAR(greyAtCentre(caster.render(request)), 128.0, 2.0);
+        auto edges = vtkSmartPointer<vtkPiecewiseFunction>::New();
+        edges->AddPoint(0.0, 0.0);
+        edges->AddPoint(50.0, 1.0);
+        property->SetGradientOpacity(edges);
+        const QRgb emptied = caster.render(request).pixel(kSize / 2, kSize / 2);
+        request.volumeVisible = false;
+        EXPECT_EQ(emptied, caster.render(request).pixel(kSize / 2, kSize / 2));
+    }
 }
 
 // The column of the picture's middle row where the block's picture starts.
