@@ -1,7 +1,7 @@
 #include "imaging/reslice/Reslicer.h"
 
+#include "imaging/core/WorkerPool.h"
 #include "imaging/reslice/ResliceColourMap.h"
-#include "imaging/reslice/ResliceThreadPool.h"
 #include "imaging/reslice/SliceColouring.h"
 
 #include <limits>
@@ -68,7 +68,7 @@ std::size_t pixelCount(const QSize& size) {
 // thread even out the rows that cost more (longer inside spans).
 template <typename Rows>
 void inBands(int height, const Rows& rows) {
-    ResliceThreadPool& pool = ResliceThreadPool::instance();
+    WorkerPool& pool = WorkerPool::instance();
     const int bands = std::min(height, pool.threadCount() * 4);
     pool.run(bands, [&](int band) { rows(height * band / bands, height * (band + 1) / bands); });
 }

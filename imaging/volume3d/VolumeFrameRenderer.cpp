@@ -1,5 +1,6 @@
 #include "imaging/volume3d/VolumeFrameRenderer.h"
 
+#include "imaging/volume3d/VolumeRayCaster.h"
 #include "imaging/volume3d/VtkVolumeData.h"
 
 #include <vtkCallbackCommand.h>
@@ -7,12 +8,10 @@
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkImageData.h>
 #include <vtkOpenGLState.h>
-#include <vtkPiecewiseFunction.h>
 #include <vtkRenderer.h>
 #include <vtkSmartVolumeMapper.h>
 #include <vtkVolume.h>
 #include <vtkVolumeMapper.h>
-#include <vtkVolumeProperty.h>
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -27,28 +26,13 @@ namespace velk::img {
 namespace {
 
 // llvmpipe and its kin: the GPU ray cast there is a shader run on the CPU, two to three times
-// slower than VTK's own CPU ray cast.
+// slower than a ray cast on the CPU, and VTK's CPU ray cast keeps shading gradients of three
+// bytes a voxel beside the volume.
 bool isSoftwareRenderer(QOpenGLContext& context) {
     const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
     const QString renderer = QString::fromLatin1(name != nullptr ? name : "").toLower();
     for (const char* software : {"llvmpipe", "softpipe", "swrast", "software"}) {
         if (renderer.contains(QLatin1String(software))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether some gradient is less than fully opaque.
-bool hasGradientOpacity(vtkVolumeProperty& property) {
-    vtkPiecewiseFunction* gradient = property.GetStoredGradientOpacity(0);
-    if (gradient == nullptr || gradient->GetSize() == 0) {
-        return false;
-    }
-    double point[4];
-    for (int i = 0; i < gradient->GetSize(); ++i) {
-        gradient->GetNodeValue(i, point);
-        if (point[1] < 1.0) {
             return true;
         }
     }
@@ -111,7 +95,9 @@ bool VolumeFrameRenderer::initialize() {
         return false;
     }
     chooseMapper();
-    volume_->SetMapper(mapper_);
+    if (mapper_) {
+        volume_->SetMapper(mapper_);
+    }
 
     window_ = vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New();
     window_->SetOwnContext(false);
@@ -141,26 +127,11 @@ void VolumeFrameRenderer::chooseMapper() {
     if (mapper_) {
         return;
     }
-    auto smart = vtkSmartPointer<vtkSmartVolumeMapper>::New();
     if (isSoftwareRenderer(*context_)) {
-        cpuFallback_ = smart;
-    }
-    mapper_ = smart;
-}
-
-void VolumeFrameRenderer::chooseRenderMode(const VolumeFrameRequest& request) {
-    if (!cpuFallback_) {
+        caster_ = std::make_unique<VolumeRayCaster>();
         return;
     }
-    // VTK's CPU ray cast cannot average, and its gradient opacity leaves the edge presets
-    // empty: those frames take the slower GPU ray cast.
-    const bool cpuDrawsIt = request.blendMode != vtkVolumeMapper::AVERAGE_INTENSITY_BLEND &&
-                            !hasGradientOpacity(*request.property);
-    if (cpuDrawsIt) {
-        cpuFallback_->SetRequestedRenderModeToRayCast();
-    } else {
-        cpuFallback_->SetRequestedRenderModeToGPU();
-    }
+    mapper_ = vtkSmartPointer<vtkSmartVolumeMapper>::New();
 }
 
 void VolumeFrameRenderer::makeCurrent() {
@@ -181,7 +152,6 @@ void VolumeFrameRenderer::apply(const VolumeFrameRequest& request) {
     }
     volume_->SetVisibility(request.volumeVisible && imageData_ != nullptr);
     mapper_->SetBlendMode(request.blendMode);
-    chooseRenderMode(request);
     volume_->SetProperty(request.property);
     volume_->SetUserMatrix(request.placement);
     renderer_->SetActiveCamera(request.camera);
@@ -195,6 +165,9 @@ void VolumeFrameRenderer::apply(const VolumeFrameRequest& request) {
 QImage VolumeFrameRenderer::render(const VolumeFrameRequest& request) {
     if (!window_ || request.size.isEmpty()) {
         return {};
+    }
+    if (caster_) {
+        return caster_->render(request);
     }
     makeCurrent();
     apply(request);

@@ -16,18 +16,19 @@ class QOpenGLFramebufferObject;
 class vtkGenericOpenGLRenderWindow;
 class vtkImageData;
 class vtkRenderer;
-class vtkSmartVolumeMapper;
 class vtkVolume;
 
 namespace velk::img {
+
+class VolumeRayCaster;
 
 // Draws frames of the 3D view off screen: a GL context of its own on a surface made on the
 // GUI thread, a VTK render window answered from that context, and a volume of its own fed
 // from each request. Create, use and destroy it on one thread; it may be a worker's.
 class VolumeFrameRenderer {
 public:
-    // Without a mapper it takes VTK's smart mapper: the GPU ray cast, but on software GL the
-    // CPU ray cast for every frame that one can draw.
+    // Without a mapper it takes VTK's smart mapper on a real GPU, and our own CPU ray caster
+    // on software GL.
     explicit VolumeFrameRenderer(QOffscreenSurface& surface,
                                  vtkSmartPointer<vtkVolumeMapper> mapper = nullptr);
     ~VolumeFrameRenderer();
@@ -46,7 +47,6 @@ private:
     void makeCurrent();
     void apply(const VolumeFrameRequest& request);
     void chooseMapper();
-    void chooseRenderMode(const VolumeFrameRequest& request);
 
     QOffscreenSurface& surface_;
     std::unique_ptr<QOpenGLContext> context_;
@@ -55,8 +55,8 @@ private:
     vtkSmartPointer<vtkRenderer> renderer_;
     vtkSmartPointer<vtkVolume> volume_;
     vtkSmartPointer<vtkVolumeMapper> mapper_;
-    // On software GL: the mapper, told per frame whether VTK's CPU ray cast draws it.
-    vtkSmartPointer<vtkSmartVolumeMapper> cpuFallback_;
+    // On software GL instead of the mapper.
+    std::unique_ptr<VolumeRayCaster> caster_;
     vtkSmartPointer<vtkImageData> imageData_;
     ImagePtr image_;
 };

@@ -27,6 +27,10 @@ vtkSmartPointer<vtkVolumeProperty> propertyCopy(vtkVolumeProperty* source) {
 
 }  // namespace
 
+bool isAtRest(double desiredUpdateRate) {
+    return desiredUpdateRate < 1.0;
+}
+
 VolumeFrameRequest snapshotOf(const VolumeRenderScene& scene, QSize size,
                               double desiredUpdateRate) {
     VolumeFrameRequest request;

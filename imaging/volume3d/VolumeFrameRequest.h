@@ -32,6 +32,10 @@ struct VolumeFrameRequest {
     std::array<double, 3> background2{};
 };
 
+// Below VTK's interactive rate of 1 frame a second a frame is drawn at full quality; above it
+// the camera is moving and speed beats detail.
+bool isAtRest(double desiredUpdateRate);
+
 // The scene as it is now, for a frame of size pixels.
 VolumeFrameRequest snapshotOf(const VolumeRenderScene& scene, QSize size, double desiredUpdateRate);
 

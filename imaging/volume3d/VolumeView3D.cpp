@@ -27,11 +27,6 @@ namespace velk::img {
 
 namespace {
 
-// Below VTK's interactive rate of 1 frame a second a frame is drawn at full quality.
-bool isAtRest(double desiredUpdateRate) {
-    return desiredUpdateRate < 1.0;
-}
-
 QColor colourOf(const double rgb[3]) {
     return QColor::fromRgbF(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
                             static_cast<float>(rgb[2]));

@@ -1,4 +1,4 @@
-#include "imaging/reslice/ResliceThreadPool.h"
+#include "imaging/core/WorkerPool.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -19,7 +19,7 @@ namespace velk::img {
 namespace {
 
 // Runs one job of the given bands and says whether every band ran exactly once.
-bool runsEachBandOnce(ResliceThreadPool& pool, int bands) {
+bool runsEachBandOnce(WorkerPool& pool, int bands) {
     std::vector<std::atomic<int>> runs(static_cast<std::size_t>(bands));
     pool.run(bands, [&](int band) { runs[static_cast<std::size_t>(band)].fetch_add(1); });
     for (const auto& count : runs) {
@@ -29,7 +29,7 @@ bool runsEachBandOnce(ResliceThreadPool& pool, int bands) {
 }
 
 // Makes the first `allowed` threads and then refuses, as a system out of threads does.
-ThreadStarter rationedThreads(int allowed) {
+WorkerPool::Starter rationedThreads(int allowed) {
     auto made = std::make_shared<int>(0);
     return [allowed, made](std::function<void()> body) {
         if (*made == allowed) {
@@ -40,8 +40,8 @@ ThreadStarter rationedThreads(int allowed) {
     };
 }
 
-TEST(ResliceThreadPool, RunsEveryBandOnceInJobAfterJob) {
-    ResliceThreadPool pool(5);
+TEST(WorkerPool, RunsEveryBandOnceInJobAfterJob) {
+    WorkerPool pool(5);
     for (int bands : {1, 2, 6, 7, 64, 1000}) {
         for (int repeat = 0; repeat < 50; ++repeat) {
             ASSERT_TRUE(runsEachBandOnce(pool, bands)) << bands;
@@ -49,8 +49,8 @@ TEST(ResliceThreadPool, RunsEveryBandOnceInJobAfterJob) {
     }
 }
 
-TEST(ResliceThreadPool, TwoCallersAtOnceEachGetEveryBandOnce) {
-    ResliceThreadPool pool(3);
+TEST(WorkerPool, TwoCallersAtOnceEachGetEveryBandOnce) {
+    WorkerPool pool(3);
     std::atomic<int> ready{0};
     std::atomic<int> wrong{0};
     const auto caller = [&](int firstBands) {
@@ -67,17 +67,17 @@ TEST(ResliceThreadPool, TwoCallersAtOnceEachGetEveryBandOnce) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(ResliceThreadPool, WithoutWorkersTheCallerRunsTheBands) {
-    ResliceThreadPool pool(0);
+TEST(WorkerPool, WithoutWorkersTheCallerRunsTheBands) {
+    WorkerPool pool(0);
     EXPECT_EQ(pool.threadCount(), 1);
     int sum = 0;
     pool.run(4, [&](int band) { sum += band; });
     EXPECT_EQ(sum, 6);
 }
 
-TEST(ResliceThreadPool, WorkersThatCannotBeMadeLeaveTheBandsToTheOthers) {
+TEST(WorkerPool, WorkersThatCannotBeMadeLeaveTheBandsToTheOthers) {
     for (int allowed : {0, 1, 3}) {
-        ResliceThreadPool pool(6, rationedThreads(allowed));
+        WorkerPool pool(6, rationedThreads(allowed));
         EXPECT_EQ(pool.threadCount(), allowed + 1);
         std::mutex mutex;
         std::set<std::thread::id> threads;
@@ -92,8 +92,8 @@ TEST(ResliceThreadPool, WorkersThatCannotBeMadeLeaveTheBandsToTheOthers) {
     }
 }
 
-TEST(ResliceThreadPool, IdleWorkersSleep) {
-    ResliceThreadPool pool(4);
+TEST(WorkerPool, IdleWorkersSleep) {
+    WorkerPool pool(4);
     ASSERT_TRUE(runsEachBandOnce(pool, 64));
     // Past the short poll after the job; from here on, polling workers would use a core each.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -109,12 +109,12 @@ TEST(ResliceThreadPool, IdleWorkersSleep) {
 }
 
 // The real thing: a process whose address space leaves no room for another thread's stack.
-TEST(ResliceThreadPoolDeathTest, RunsOnTheCallerAloneWhenTheSystemRefusesThreads) {
+TEST(WorkerPoolDeathTest, RunsOnTheCallerAloneWhenTheSystemRefusesThreads) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             test::RefuseNewThreads();
-            ResliceThreadPool pool(4);
+            WorkerPool pool(4);
             const bool alone = pool.threadCount() == 1;
             std::_Exit(alone && runsEachBandOnce(pool, 16) ? 0 : 1);
         },

@@ -7,29 +7,35 @@
 #include <thread>
 #include <vector>
 
-#include "core/ThreadStarter.h"
-
 namespace velk::img {
 
-// The workers that split a reslice into bands of rows. They live as long as the pool: starting
-// threads for every reslice would cost more than the work. Callers take turns, one job at a
-// time, and the calling thread takes part. An idle worker polls for a short while, so that the
-// reslices of one frame (three views) find it awake, and then sleeps until the next job.
-// Workers that cannot be made leave their bands to the threads there are, down to the caller.
-class ResliceThreadPool {
+// Workers that split a job into bands (of rows, say). They live as long as the pool: starting
+// threads for every job would cost more than the work. Callers take turns, one job at a
+// time, and the calling thread takes part. An idle worker polls for a short while, so that
+// back-to-back jobs (the reslices of one frame, three views) find it awake, and then sleeps
+// until the next job. Workers that cannot be made leave their bands to the threads there are,
+// down to the caller.
+class WorkerPool {
 public:
-    static ResliceThreadPool& instance();
+    // Makes a thread that runs body, or throws as std::thread does when the system has none
+    // to give; tests pass their own.
+    using Starter = std::function<std::thread(std::function<void()> body)>;
 
-    explicit ResliceThreadPool(int workerCount, const ThreadStarter& start = StartThread);
-    ~ResliceThreadPool();
-    ResliceThreadPool(const ResliceThreadPool&) = delete;
-    ResliceThreadPool& operator=(const ResliceThreadPool&) = delete;
+    // The reslicer's pool: a worker per core beside the calling thread.
+    static WorkerPool& instance();
+
+    explicit WorkerPool(int workerCount, const Starter& start = startThread);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
     // The workers that could be made, and the calling thread.
     int threadCount() const { return static_cast<int>(workers_.size()) + 1; }
     // Calls band(b) once for every b in [0, bands) and returns when all calls are done.
     // band must not throw.
     void run(int bands, const std::function<void(int)>& band);
+
+    static std::thread startThread(std::function<void()> body);
 
 private:
     // Each thread first runs its own share of the bands, so a repeated job writes the same

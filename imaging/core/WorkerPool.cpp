@@ -1,7 +1,8 @@
-#include "imaging/reslice/ResliceThreadPool.h"
+#include "imaging/core/WorkerPool.h"
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 namespace velk::img {
 
@@ -38,21 +39,32 @@ T awaitChange(const std::atomic<T>& value, T old) {
 
 }  // namespace
 
-ResliceThreadPool& ResliceThreadPool::instance() {
-    static ResliceThreadPool pool(
-        std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1));
+WorkerPool& WorkerPool::instance() {
+    static WorkerPool pool(std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1));
     return pool;
 }
 
-ResliceThreadPool::ResliceThreadPool(int workerCount, const ThreadStarter& start)
+std::thread WorkerPool::startThread(std::function<void()> body) {
+    return std::thread(std::move(body));
+}
+
+WorkerPool::WorkerPool(int workerCount, const Starter& start)
     : shares_(static_cast<std::size_t>(std::max(0, workerCount)) + 1) {
     // The workers touch shares_ and workers_ only for a job, and a job is published after the
     // constructor has set both.
-    workers_ = StartThreads(
-        shares_.size() - 1, [this](std::size_t w) { workerLoop(static_cast<int>(w)); }, start);
+    workers_.reserve(shares_.size() - 1);
+    for (int w = 0; w + 1 < static_cast<int>(shares_.size()); ++w) {
+        try {
+            workers_.push_back(start([this, w] { workerLoop(w); }));
+        } catch (const std::exception&) {
+            // No thread (std::system_error) or no memory for one: the threads made carry the
+            // work, and the caller's share grows by the rest.
+            break;
+        }
+    }
 }
 
-ResliceThreadPool::~ResliceThreadPool() {
+WorkerPool::~WorkerPool() {
     stopping_.store(true);
     generation_.fetch_add(1);
     generation_.notify_all();
@@ -61,7 +73,7 @@ ResliceThreadPool::~ResliceThreadPool() {
     }
 }
 
-void ResliceThreadPool::run(int bands, const std::function<void(int)>& band) {
+void WorkerPool::run(int bands, const std::function<void(int)>& band) {
     if (bands <= 0) {
         return;
     }
@@ -89,7 +101,7 @@ void ResliceThreadPool::run(int bands, const std::function<void(int)>& band) {
     }
 }
 
-void ResliceThreadPool::drain(std::uint32_t generation, int self) {
+void WorkerPool::drain(std::uint32_t generation, int self) {
     const int bands = bands_.load(std::memory_order_acquire);
     // Counted once per thread: one shared increment per band made the threads queue up on
     // the counter's cache line for longer than a small job takes.
@@ -100,7 +112,7 @@ void ResliceThreadPool::drain(std::uint32_t generation, int self) {
     }
 }
 
-int ResliceThreadPool::runBands(std::uint32_t generation, int self, int bands) {
+int WorkerPool::runBands(std::uint32_t generation, int self, int bands) {
     const std::function<void(int)>* job = job_.load(std::memory_order_acquire);
     const int threads = threadCount();
     int done = 0;
@@ -129,7 +141,7 @@ int ResliceThreadPool::runBands(std::uint32_t generation, int self, int bands) {
     return done;
 }
 
-void ResliceThreadPool::workerLoop(int self) {
+void WorkerPool::workerLoop(int self) {
     std::uint32_t seen = 0;
     for (;;) {
         seen = awaitChange(generation_, seen);
