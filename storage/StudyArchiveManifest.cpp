@@ -94,11 +94,26 @@ std::optional<StudyArchiveContents> ReadContents(const std::filesystem::path& di
 }  // namespace
 
 nlohmann::json BuildStudyArchiveManifest(const std::filesystem::path& dir,
-                                         const StudyArchiveRequest& request) {
+                                         const StudyArchiveRequest& request,
+                                         const std::map<std::string, std::string>& knownDigests) {
     std::vector<std::filesystem::path> files;
     for (const std::string& id : request.instanceIds)
         files.push_back(StudyArchiveInstancePath(dir, id));
-    const std::vector<std::string> digests = ComputeArchiveInstanceSha256s(files);
+    // Only the files whose digest is not known yet are read.
+    std::vector<std::string> digests(files.size());
+    std::vector<std::size_t> unknown;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto known = knownDigests.find(request.instanceIds[i]);
+        if (known != knownDigests.end()) {
+            digests[i] = known->second;
+        } else {
+            unknown.push_back(i);
+        }
+    }
+    std::vector<std::filesystem::path> unknownFiles;
+    for (const std::size_t i : unknown) unknownFiles.push_back(files[i]);
+    std::vector<std::string> computed = ComputeArchiveInstanceSha256s(unknownFiles);
+    for (std::size_t k = 0; k < unknown.size(); ++k) digests[unknown[k]] = std::move(computed[k]);
     nlohmann::json instances = nlohmann::json::array();
     for (std::size_t i = 0; i < files.size(); ++i) {
         instances.push_back({{"byteLength", std::filesystem::file_size(files[i])},
@@ -111,11 +126,11 @@ nlohmann::json BuildStudyArchiveManifest(const std::filesystem::path& dir,
             {"version", kStudyArchiveVersion}};
 }
 
-void WriteStudyArchiveManifest(const std::filesystem::path& dir,
-                               const StudyArchiveRequest& request) {
+void WriteStudyArchiveManifest(const std::filesystem::path& dir, const StudyArchiveRequest& request,
+                               const std::map<std::string, std::string>& knownDigests) {
     // UIDs come from the PACS: invalid UTF-8 is replaced rather than failing the dump; such
     // an archive never matches on reuse and is simply downloaded again.
-    const std::string text = BuildStudyArchiveManifest(dir, request)
+    const std::string text = BuildStudyArchiveManifest(dir, request, knownDigests)
                                  .dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     const std::filesystem::path target = dir / kStudyArchiveManifestName;
     const std::filesystem::path temporary = dir / (std::string(kStudyArchiveManifestName) + ".tmp");

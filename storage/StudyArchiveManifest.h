@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,13 +14,16 @@ namespace velk {
 inline constexpr char kStudyArchiveManifestName[] = "archive-manifest.json";
 inline constexpr char kStudyArchiveVersion[] = "velk-study-archive.v2";
 
-// The manifest of the request's instance files in dir: id, size and SHA-256 of each.
-nlohmann::json BuildStudyArchiveManifest(const std::filesystem::path& dir,
-                                         const StudyArchiveRequest& request);
+// The manifest of the request's instance files in dir: id, size and SHA-256 of each. A digest
+// in knownDigests (by instance id, lowercase hexadecimal) is taken as it is, the others are
+// read from the files.
+nlohmann::json BuildStudyArchiveManifest(
+    const std::filesystem::path& dir, const StudyArchiveRequest& request,
+    const std::map<std::string, std::string>& knownDigests = {});
 
 // Writes the manifest to a temporary name in dir (0600) and renames it into place.
-void WriteStudyArchiveManifest(const std::filesystem::path& dir,
-                               const StudyArchiveRequest& request);
+void WriteStudyArchiveManifest(const std::filesystem::path& dir, const StudyArchiveRequest& request,
+                               const std::map<std::string, std::string>& knownDigests = {});
 
 // An archive's manifest checked against its files but for their digests: its series, and its
 // instances in manifest order with the file and the SHA-256 each must have.

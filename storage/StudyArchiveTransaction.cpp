@@ -94,13 +94,16 @@ std::filesystem::path ReplacePreviousArchive(const std::filesystem::path& stagin
 
 StudyArchiveTransaction::StudyArchiveTransaction(std::filesystem::path finalDirectory,
                                                  StudyArchiveRequest request)
-    : finalDirectory_(std::move(finalDirectory)), request_(std::move(request)) {}
+    : finalDirectory_(std::move(finalDirectory)),
+      request_(std::move(request)),
+      digests_(std::make_unique<StagedInstanceDigests>()) {}
 
 StudyArchiveTransaction::StudyArchiveTransaction(StudyArchiveTransaction&& other) noexcept
     : finalDirectory_(std::move(other.finalDirectory_)),
       stagingDirectory_(std::exchange(other.stagingDirectory_, {})),
       request_(std::move(other.request_)),
       lock_(std::move(other.lock_)),
+      digests_(std::move(other.digests_)),
       sealed_(other.sealed_),
       committed_(other.committed_) {}
 
@@ -131,11 +134,18 @@ StudyArchiveTransaction StudyArchiveTransaction::Begin(std::filesystem::path fin
     return tx;
 }
 
+void StudyArchiveTransaction::NoteInstanceStaged(const std::string& instanceId) {
+    if (digests_) {
+        digests_->noteStaged(instanceId, StudyArchiveInstancePath(stagingDirectory_, instanceId));
+    }
+}
+
 void StudyArchiveTransaction::Seal() {
     if (committed_) throw std::logic_error("Study archive transaction is already committed");
     if (sealed_) return;
     RequireNonEmptyInstanceFiles(stagingDirectory_, request_);
-    WriteStudyArchiveManifest(stagingDirectory_, request_);
+    WriteStudyArchiveManifest(stagingDirectory_, request_,
+                              digests_ ? digests_->finish() : std::map<std::string, std::string>{});
     FlushStagedArchive(stagingDirectory_, request_);
     sealed_ = true;
 }

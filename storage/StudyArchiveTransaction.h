@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
+#include "storage/StagedInstanceDigests.h"
 #include "storage/StudyArchiveLock.h"
 #include "storage/StudyArchiveRequest.h"
 
@@ -25,6 +27,10 @@ public:
     StudyArchiveTransaction& operator=(const StudyArchiveTransaction&) = delete;
 
     const std::filesystem::path& StagingDirectory() const { return stagingDirectory_; }
+    // The staged file of instanceId has just been written whole: its digest is made now, on
+    // a thread of the transaction's own, rather than at the seal. Any thread may call it, but
+    // not at the same time as Seal or Commit.
+    void NoteInstanceStaged(const std::string& instanceId);
     // Commit's first half: checks the staged instance files, writes the manifest and flushes
     // them. It only reads the instance files, so another thread may read them meanwhile; it
     // must not overlap any other call. Once it has passed, Commit only swaps the staging in.
@@ -38,6 +44,7 @@ private:
     std::filesystem::path stagingDirectory_;
     StudyArchiveRequest request_;
     std::unique_ptr<StudyArchiveLock> lock_;
+    std::unique_ptr<StagedInstanceDigests> digests_;
     bool sealed_ = false;
     bool committed_ = false;
 };

@@ -83,6 +83,30 @@ TEST_F(StudyArchiveCommitTest, CommitWritesAPrivateArchiveWithAnExactManifest) {
     EXPECT_EQ(Mode(LockFile()), 0600u);
 }
 
+// Digests made as the files are staged, a file staged twice (a stream cut half-way, then
+// downloaded again) and one never noted: the manifest holds what the files hold at the commit.
+TEST_F(StudyArchiveCommitTest, DigestsNotedWhileStagingDescribeTheFilesAsCommitted) {
+    const StudyArchiveRequest request{"1.2.840.1", "1.2.840.1.2", {"i1", "i2", "i3"}};
+    auto tx = StudyArchiveTransaction::Begin(Final(), request, 0);
+    const fs::path staging = tx.StagingDirectory();
+    test::WriteFileText(StudyArchiveInstancePath(staging, "i1"), "half a stream");
+    tx.NoteInstanceStaged("i1");
+    test::WriteFileText(StudyArchiveInstancePath(staging, "i2"), "hello");
+    tx.NoteInstanceStaged("i2");
+    test::WriteFileText(StudyArchiveInstancePath(staging, "i1"), "abc");
+    tx.NoteInstanceStaged("i1");
+    test::WriteFileText(StudyArchiveInstancePath(staging, "i3"), "never noted");
+    tx.Commit();
+
+    const std::optional<StudyArchiveContents> contents =
+        ReadStudyArchiveContents(Final(), request.studyInstanceUID);
+    ASSERT_TRUE(contents.has_value());
+    EXPECT_EQ(contents->sha256s[0], test::kAbcSha256);
+    EXPECT_EQ(contents->sha256s[1], test::kHelloSha256);
+    EXPECT_EQ(contents->sha256s[2], ComputeArchiveInstanceSha256(Final() / "i3.dcm"));
+    EXPECT_TRUE(StudyArchiveDigestsMatch(*contents));
+}
+
 TEST_F(StudyArchiveCommitTest, ManifestKeepsNonAsciiTextAsUtf8) {
     test::CommitArchive(Final(), {"1.2.\xc3\xbc", "1.2.3", {"a"}});
     EXPECT_THAT(test::ReadFileText(Final() / "archive-manifest.json"),

@@ -65,6 +65,7 @@ void StoreDownloadedInstance(InstanceSinkContext& context, const std::string& in
                              const std::uint8_t* data, std::size_t size, std::uint64_t done,
                              std::uint64_t total) {
     context.files.push_back(WriteTemporaryDicomFile(context.staging, instanceId, data, size));
+    if (context.staged) context.staged(instanceId);
     if (context.progress) {
         context.progress(QStringLiteral("Downloading DICOM instances"), static_cast<int>(done),
                          static_cast<int>(total));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ struct InstanceSinkContext {
     std::vector<std::string> files;
     LoadProgressCallback progress;
     OrthancSeriesSummary series;
+    // Told the id of each instance whose file has been written whole.
+    std::function<void(const std::string&)> staged;
 };
 
 // Writes one instance, lists its file and reports "Downloading DICOM instances" (done, total).

@@ -318,7 +318,12 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     AddLogField(starting, "stagingDir", transaction.StagingDirectory().string());
     log.Info(kComponent, "Starting Orthanc DICOM download", starting);
 
-    InstanceSinkContext sink{transaction.StagingDirectory(), {}, progress, series};
+    InstanceSinkContext sink{
+        transaction.StagingDirectory(),
+        {},
+        progress,
+        series,
+        [&transaction](const std::string& id) { transaction.NoteInstanceStaged(id); }};
     sink.files.reserve(ids.size());
     DownloadSeries(*client, plan, ids, sink, cancel);
     if (Cancelled(cancel)) throw std::runtime_error("DICOM load cancelled");
