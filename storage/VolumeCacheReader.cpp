@@ -24,7 +24,7 @@ LoadError ErrorResult(std::uint32_t code, std::string message, std::int32_t chun
 }  // namespace
 
 VolumeCacheReader::VolumeCacheReader(std::filesystem::path schemaPath, ReaderOptions options)
-    : schemaPath_(std::move(schemaPath)), options_(options) {}
+    : schemaPath_(std::move(schemaPath)), options_(std::move(options)) {}
 
 CacheLoadResult VolumeCacheReader::Load(const std::filesystem::path& studyDir,
                                         std::string_view requestedStudyInstanceUID) const {
@@ -95,7 +95,7 @@ CacheLoadResult VolumeCacheReader::Load(const std::filesystem::path& studyDir,
 
     VELKVolumeData volume;
     try {
-        volume = VoxelAssembler::Assemble(manifest, studyDir, report);
+        volume = VoxelAssembler::Assemble(manifest, studyDir, report, options_.onChunkInflated);
     } catch (const VELKError& e) {
         LogFields fields;
         AddLogField(fields, "error", e.what());

@@ -56,7 +56,8 @@ struct ChunkOutcome {
 
 VELKVolumeData VoxelAssembler::Assemble(const VolumeManifest& manifest,
                                         const std::filesystem::path& studyDir,
-                                        const IntegrityReport& report) {
+                                        const IntegrityReport& report,
+                                        const ChunkInflatedObserver& onChunkInflated) {
     if (!report.ok || report.sliceBytes == 0 || report.totalBytes == 0) {
         throw VELKError(VolumeCacheStage::Assembly, LoadErrorCode::LayoutInvalid,
                         "Volume assembly requires a validated non-empty layout", -1);
@@ -88,6 +89,9 @@ VELKVolumeData VoxelAssembler::Assemble(const VolumeManifest& manifest,
             outcomes[i].done =
                 ChunkDecompressor::DecompressInto(studyDir / ChunkFileName(chunk), destination,
                                                   chunk.index, chunk.compressedByteLength);
+            if (onChunkInflated) {
+                onChunkInflated(manifest.dtype, destination.data(), destination.size());
+            }
         } catch (...) {
             outcomes[i].failure = std::current_exception();
         }

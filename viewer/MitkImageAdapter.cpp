@@ -22,7 +22,8 @@ img::PixelType PixelTypeForDtype(const std::string& dtype) {
     throw std::invalid_argument("MitkImageAdapter: unsupported dtype '" + dtype + "'");
 }
 
-img::ImagePtr ToMitkImage(VELKVolumeData&& volume) {
+img::ImagePtr ToMitkImage(VELKVolumeData&& volume,
+                          std::optional<std::pair<double, double>> knownRange) {
     if (volume.voxels.empty()) {
         Logger::Instance().Warn(kComponent, "ToMitkImage called with empty buffer");
         return nullptr;
@@ -50,8 +51,9 @@ img::ImagePtr ToMitkImage(VELKVolumeData&& volume) {
     const img::ImageGeometry geometry = img::ImageGeometry::fromPlane(
         {volume.origin[0], volume.origin[1], volume.origin[2]}, {d[0], d[1], d[2]},
         {d[3], d[4], d[5]}, {volume.spacing[0], volume.spacing[1], volume.spacing[2]}, dims);
-    auto image = std::make_shared<const img::Image>(
-        type, geometry, img::Image::Voxels(volume.voxels.release()), expected);
+    auto image = std::make_shared<const img::Image>(type, geometry,
+                                                    img::Image::Voxels(volume.voxels.release()),
+                                                    expected, std::nullopt, knownRange);
     Logger::Instance().Info(kComponent, "ToMitkImage: converted volume " + std::to_string(dims[0]) +
                                             "\xC3\x97" + std::to_string(dims[1]) + "\xC3\x97" +
                                             std::to_string(dims[2]) + " dtype=" + volume.dtype +

@@ -4,7 +4,9 @@
 #include "imaging/core/PixelType.h"
 #include "storage/VELKVolumeData.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace velk {
 
@@ -16,7 +18,9 @@ img::PixelType PixelTypeForDtype(const std::string& dtype);
 // at the origin. Null when the buffer is empty, a dimension is below 1 or the buffer size
 // does not match the dimensions. The image takes over the voxels of a volume passed as an
 // rvalue (nothing is copied; the volume keeps an empty buffer) and copies those of any other.
-img::ImagePtr ToMitkImage(VELKVolumeData&& volume);
+// knownRange is the voxels' value range when the loader gathered it as it decoded them.
+img::ImagePtr ToMitkImage(VELKVolumeData&& volume,
+                          std::optional<std::pair<double, double>> knownRange = std::nullopt);
 img::ImagePtr ToMitkImage(const VELKVolumeData& volume);
 
 }  // namespace velk

@@ -1,13 +1,12 @@
 #include "imaging/core/Image.h"
 
+#include "imaging/core/ScalarRange.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 
 namespace velk::img {
@@ -34,7 +33,8 @@ Image::Image(PixelType type, const ImageGeometry& geometry, Buffer buffer,
     : Image(type, geometry, VoxelsOf(buffer), buffer ? buffer->size() : 0, voiWindow) {}
 
 Image::Image(PixelType type, const ImageGeometry& geometry, Voxels voxels, std::size_t byteCount,
-             std::optional<VoiWindow> voiWindow)
+             std::optional<VoiWindow> voiWindow,
+             std::optional<std::pair<double, double>> knownRange)
     : type_(type),
       geometry_(geometry),
       voxels_(std::move(voxels)),
@@ -57,101 +57,17 @@ Image::Image(PixelType type, const ImageGeometry& geometry, Voxels voxels, std::
         throw std::invalid_argument("image buffer holds " + std::to_string(byteCount_) +
                                     " bytes, expected " + std::to_string(expected));
     }
+    if (knownRange) {
+        std::call_once(rangeOnce_, [this, &knownRange] { range_ = *knownRange; });
+    }
 }
 
 std::size_t Image::voxelCount() const {
     return static_cast<std::size_t>(dims()[0]) * dims()[1] * dims()[2];
 }
 
-namespace {
-
-// The smallest and the largest value of a run, NaNs left out: (+inf, -inf) when nothing is left.
-// The pass over integers has no branch, so that it runs at memory speed.
-template <typename T>
-std::pair<double, double> PartialRangeOf(const T* first, std::size_t count) {
-    if constexpr (std::is_floating_point_v<T>) {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
-        for (const T* p = first; p != first + count; ++p) {
-            const double value = static_cast<double>(*p);
-            if (std::isnan(value)) continue;
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
-        return {low, high};
-    } else {
-        if (count == 0) {
-            return {std::numeric_limits<double>::infinity(),
-                    -std::numeric_limits<double>::infinity()};
-        }
-        // Blocks of a fixed length, so that the compiler turns their loop into vector
-        // instructions; the rest one by one.
-        constexpr std::size_t kBlock = 256;
-        T low = std::numeric_limits<T>::max();
-        T high = std::numeric_limits<T>::lowest();
-        std::size_t i = 0;
-        for (; i + kBlock <= count; i += kBlock) {
-            const T* block = first + i;
-            for (std::size_t j = 0; j < kBlock; ++j) {
-                low = std::min(low, block[j]);
-                high = std::max(high, block[j]);
-            }
-        }
-        for (; i < count; ++i) {
-            low = std::min(low, first[i]);
-            high = std::max(high, first[i]);
-        }
-        return {static_cast<double>(low), static_cast<double>(high)};
-    }
-}
-
-// Below this many voxels one thread is quicker than starting others.
-constexpr std::size_t kParallelRangeVoxels = std::size_t{1} << 23;
-constexpr unsigned kRangeThreads = 4;
-
-// PartialRangeOf over the whole buffer, a study's volume split between a few threads: one
-// thread alone does not draw the memory's bandwidth. (0, 0) when only NaNs are left.
-template <typename T>
-std::pair<double, double> RangeOf(const T* first, std::size_t count) {
-    const unsigned threads =
-        count < kParallelRangeVoxels
-            ? 1u
-            : std::clamp(std::thread::hardware_concurrency(), 1u, kRangeThreads);
-    std::vector<std::pair<double, double>> parts(threads);
-    const std::size_t share = count / threads;
-    const auto run = [&](unsigned part) {
-        const std::size_t begin = part * share;
-        const std::size_t end = part + 1 == threads ? count : begin + share;
-        parts[part] = PartialRangeOf(first + begin, end - begin);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned part = 1; part < threads; ++part) {
-        try {
-            helpers.emplace_back(run, part);
-        } catch (const std::system_error&) {
-            run(part);  // no thread to be had: this one does that share too
-        }
-    }
-    run(0);
-    for (std::thread& helper : helpers) helper.join();
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (const auto& [partLow, partHigh] : parts) {
-        low = std::min(low, partLow);
-        high = std::max(high, partHigh);
-    }
-    return low <= high ? std::pair{low, high} : std::pair{0.0, 0.0};
-}
-
-}  // namespace
-
 std::pair<double, double> Image::scalarRange() const {
-    std::call_once(rangeOnce_, [this] {
-        withPixelType(type_, [this](auto tag) {
-            using T = std::remove_cv_t<std::remove_pointer_t<decltype(tag)>>;
-            range_ = RangeOf(voxels<T>(), voxelCount());
-        });
-    });
+    std::call_once(rangeOnce_, [this] { range_ = ScalarRangeOf(type_, data(), voxelCount()); });
     return range_;
 }
 

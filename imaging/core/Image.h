@@ -37,9 +37,11 @@ public:
     // expectedBytes(type, geometry.dims()), or a dimension is below 1.
     Image(PixelType type, const ImageGeometry& geometry, Buffer buffer,
           std::optional<VoiWindow> voiWindow = std::nullopt);
-    // The same for voxels of byteCount bytes.
+    // The same for voxels of byteCount bytes; a loader that gathered their value range while
+    // it decoded them hands it over as knownRange.
     Image(PixelType type, const ImageGeometry& geometry, Voxels voxels, std::size_t byteCount,
-          std::optional<VoiWindow> voiWindow = std::nullopt);
+          std::optional<VoiWindow> voiWindow = std::nullopt,
+          std::optional<std::pair<double, double>> knownRange = std::nullopt);
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
@@ -57,7 +59,7 @@ public:
     }
     const std::optional<VoiWindow>& voiWindow() const { return voiWindow_; }
 
-    // {min, max} over every voxel, computed on first use.
+    // {min, max} over every voxel, computed on first use unless it came with the voxels.
     std::pair<double, double> scalarRange() const;
     // The value of voxel (i,j,k); the index must lie inside the image.
     double valueAtIndex(int i, int j, int k) const;

@@ -1,6 +1,7 @@
 #include "viewer/study/VolumeCacheLoad.h"
 
 #include "core/Logger.h"
+#include "imaging/core/ScalarRange.h"
 #include "storage/ViewerStorageScope.h"
 #include "testsupport/MemoryLogSink.h"
 #include "testsupport/TempDir.h"
@@ -81,6 +82,10 @@ TEST_F(VolumeCacheLoadTest, ACachedStudyComesBackAsTheImageOfThePhantom) {
         EXPECT_EQ(load.image->valueAtIndex(i, j, k),
                   phantom::Hounsfield(phantom::TissueAt(centre)));
     }
+    // The range gathered while the chunks inflated is that of a pass over the voxels.
+    EXPECT_EQ(
+        load.image->scalarRange(),
+        img::ScalarRangeOf(load.image->pixelType(), load.image->data(), load.image->voxelCount()));
 }
 
 TEST_F(VolumeCacheLoadTest, TheDecisionIsLoggedWithoutComponentAndTheConversionUnderItsOwnId) {

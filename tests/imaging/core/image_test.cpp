@@ -1,10 +1,13 @@
 #include "imaging/core/Image.h"
+#include "imaging/core/ScalarRange.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace velk::img {
 namespace {
@@ -159,6 +162,36 @@ TEST(Image, RangeOfAStudySizedVolumeSeesEveryShare) {
     floats[count - 3] = 2.0f;
     EXPECT_EQ(Image(PixelType::Float32, geometry, BufferOf(floats)).scalarRange(),
               (std::pair{-4.5, 2.0}));
+}
+
+// Parts gathered from several threads, in any order, give the range of one pass over them all;
+// an image made with that range reports it without reading its voxels.
+TEST(ScalarRangeGatherer, PartsFromSeveralThreadsGiveTheWholeRange) {
+    std::vector<std::int16_t> values(3000);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int16_t>(i % 97);
+    values[1234] = -1024;
+    values[2999] = 3071;
+    const auto* bytes = reinterpret_cast<const std::byte*>(values.data());
+    ScalarRangeGatherer gatherer(PixelType::Int16);
+    std::vector<std::thread> parts;
+    for (std::size_t first = 0; first < values.size(); first += 500) {
+        parts.emplace_back([&, first] { gatherer.add(bytes + 2 * first, 2 * 500); });
+    }
+    for (std::thread& part : parts) part.join();
+    EXPECT_EQ(gatherer.coveredBytes(), 2 * values.size());
+    EXPECT_EQ(gatherer.range(), ScalarRangeOf(PixelType::Int16, bytes, values.size()));
+    EXPECT_EQ(gatherer.range(), (std::pair{-1024.0, 3071.0}));
+
+    ScalarRangeGatherer onlyNans(PixelType::Float32);
+    const std::vector<float> nans(8, std::nanf(""));
+    onlyNans.add(reinterpret_cast<const std::byte*>(nans.data()), 4 * nans.size());
+    EXPECT_EQ(onlyNans.range(), (std::pair{0.0, 0.0}));
+
+    const ImageGeometry line({0, 0, 0}, Mat3::identity(), {1, 1, 1}, {3, 1, 1});
+    const Image::Buffer three = BufferOf<std::int16_t>({1, 2, 3});
+    const Image known(PixelType::Int16, line, Image::Voxels(three, three->data()), three->size(),
+                      std::nullopt, std::pair{-5.0, 9.0});
+    EXPECT_EQ(known.scalarRange(), (std::pair{-5.0, 9.0}));
 }
 
 }  // namespace
