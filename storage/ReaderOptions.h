@@ -21,7 +21,7 @@ using ChunkInflatedObserver =
 struct ReaderOptions {
     std::uint64_t maxDecodedBytes = 0;  // the limit itself is allowed; 0 is refused
     Sha256Policy sha256Policy = Sha256Policy::VerifyWhenPresent;
-    ChunkInflatedObserver onChunkInflated;
+    ChunkInflatedObserver onChunkInflated{};
 };
 
 }  // namespace velk

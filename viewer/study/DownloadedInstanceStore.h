@@ -32,7 +32,7 @@ struct InstanceSinkContext {
     LoadProgressCallback progress;
     OrthancSeriesSummary series;
     // Told the id of each instance whose file has been written whole.
-    std::function<void(const std::string&)> staged;
+    std::function<void(const std::string&)> staged{};
 };
 
 // Writes one instance, lists its file and reports "Downloading DICOM instances" (done, total).
