@@ -1,6 +1,7 @@
 #include "RepaintWatch.h"
 
-#include <QCoreApplication>
+#include "EventLoopWait.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -44,9 +45,8 @@ RepaintTime TimeRepaint(RepaintWatch& watch, const QElapsedTimer& clock,
     watch.expect(expected);
     const qint64 start = clock.nsecsElapsed();
     input();
-    while (!watch.complete() && clock.nsecsElapsed() - start < 10'000'000'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!watch.complete()) throw std::runtime_error("the views were not repainted within 10 s");
+    if (!RunEventLoopUntil([&watch] { return watch.complete(); }, 10'000))
+        throw std::runtime_error("the views were not repainted within 10 s");
     return {(watch.paintedAtNs() - start) / 1e6, (watch.completedAtNs() - start) / 1e6};
 }
 

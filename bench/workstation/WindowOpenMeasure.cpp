@@ -21,8 +21,7 @@ OpenFigures MeasureWindowOpen(QApplication& application, const std::function<voi
     stall.start();
     clock.start();
     open();
-    while (frame.completedAtMs() < 0 && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunEventLoopUntil([&frame] { return frame.completedAtMs() >= 0; }, 60000);
     OpenFigures figures;
     figures.firstFrameMs = frame.completedAtMs();
     WaitMs(300);
