@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -12,12 +11,12 @@ namespace velk::bench {
 // done() held. Between events it sleeps in the loop, as the application's own loop does: a
 // loop that polled instead would keep a core busy beside the work being timed.
 inline bool RunEventLoopUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer deadline;  // wakes the last wait
+    // Ends the last wait; a coarse timer could fire a little early and leave the loop asleep.
+    QTimer deadline;
+    deadline.setTimerType(Qt::PreciseTimer);
     deadline.setSingleShot(true);
     deadline.start(ms);
-    while (!done() && timer.elapsed() < ms) {
+    while (!done() && deadline.isActive()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return done();
