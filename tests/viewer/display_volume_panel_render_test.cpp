@@ -2,7 +2,7 @@
 
 #include "imaging/core/Image.h"
 #include "imaging/volume3d/VolumeView3D.h"
-#include "tools/phantom/CbctPhantom.h"
+#include "phantom_head_image.h"
 #include "volume_pictures.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -40,22 +39,10 @@ void Save(const QImage& picture, std::string name) {
     EXPECT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG")) << path;
 }
 
-// The phantom head, coarse: 96 x 96 x 75 voxels of 0.8 mm.
+// The phantom head, coarse, as the panel's image.
 img::DataNodePtr PhantomNode() {
-    phantom::CbctSpec spec;
-    spec.dimensions = {96, 96, 75};
-    spec.spacing = {0.8, 0.8, 0.8};
-    const phantom::CbctGeometry g = phantom::GeometryOf(spec);
-    const std::vector<std::int16_t> values = phantom::CbctVolume(spec);
-    auto bytes = std::make_shared<std::vector<std::byte>>(values.size() * sizeof(std::int16_t));
-    std::memcpy(bytes->data(), values.data(), bytes->size());
-    const auto vec = [](const std::array<double, 3>& v) { return img::Vec3{v[0], v[1], v[2]}; };
-    const img::ImageGeometry geometry(vec(g.origin),
-                                      img::Mat3(vec(g.row), vec(g.column), vec(g.normal)),
-                                      vec(spec.spacing), spec.dimensions);
     auto node = std::make_shared<img::DataNode>("image");
-    node->setImage(
-        std::make_shared<const img::Image>(img::PixelType::Int16, geometry, std::move(bytes)));
+    node->setImage(img::test::CoarsePhantomHead());
     return node;
 }
 

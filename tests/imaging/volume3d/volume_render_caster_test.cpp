@@ -3,7 +3,7 @@
 #include "imaging/volume3d/VolumeFrameRequest.h"
 #include "imaging/volume3d/VolumeRayCaster.h"
 #include "imaging/volume3d/VolumeRenderScene.h"
-#include "tools/phantom/CbctPhantom.h"
+#include "phantom_head_image.h"
 #include "volume_scene_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <QOffscreenSurface>
 #include <QPainter>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -22,21 +21,6 @@ namespace velk::img {
 namespace {
 
 constexpr int kSize = 256;
-
-// The phantom head, coarse: 96 x 96 x 75 voxels of 0.8 mm, turned as the scanner left it.
-ImagePtr phantomHead() {
-    phantom::CbctSpec spec;
-    spec.dimensions = {96, 96, 75};
-    spec.spacing = {0.8, 0.8, 0.8};
-    const phantom::CbctGeometry g = phantom::GeometryOf(spec);
-    const std::vector<std::int16_t> values = phantom::CbctVolume(spec);
-    auto bytes = std::make_shared<std::vector<std::byte>>(values.size() * sizeof(std::int16_t));
-    std::memcpy(bytes->data(), values.data(), bytes->size());
-    const auto vec = [](const std::array<double, 3>& v) { return Vec3{v[0], v[1], v[2]}; };
-    const ImageGeometry geometry(vec(g.origin), Mat3(vec(g.row), vec(g.column), vec(g.normal)),
-                                 vec(spec.spacing), spec.dimensions);
-    return std::make_shared<const Image>(PixelType::Int16, geometry, std::move(bytes));
-}
 
 // Our picture and VTK's side by side, ours on the left.
 void saveSideBySide(const QImage& ours, const QImage& vtk, const std::string& name) {
@@ -86,7 +70,7 @@ class CasterAgainstVtk : public testing::TestWithParam<Case> {};
 // opacity its GPU ray cast, which drew both on software GL before the caster did.
 TEST_P(CasterAgainstVtk, DrawsWhatVtkDraws) {
     const Case& c = GetParam();
-    const ImagePtr image = phantomHead();
+    const ImagePtr image = test::CoarsePhantomHead();
     DataNodePtr node = test::volumeNode(image);
     node->setProperty("volumerendering.blendmode", c.blendMode);
     node->setProperty(kTransferFunctionKey,
