@@ -12,6 +12,11 @@ namespace velk::img {
 
 namespace {
 
+// A gathered range as it is reported: (0, 0) when nothing but NaNs was seen.
+std::pair<double, double> Reported(double low, double high) {
+    return low <= high ? std::pair{low, high} : std::pair{0.0, 0.0};
+}
+
 // The smallest and the largest value of a run, NaNs left out: (+inf, -inf) when nothing is left.
 // The pass over integers has no branch, so that it runs at memory speed.
 template <typename T>
@@ -87,10 +92,10 @@ std::pair<double, double> RangeOf(const T* first, std::size_t count) {
         low = std::min(low, partLow);
         high = std::max(high, partHigh);
     }
-    return low <= high ? std::pair{low, high} : std::pair{0.0, 0.0};
+    return Reported(low, high);
 }
 
-// The part's range in the pair's order, with withPixelType's type tag.
+// range, a function of typed voxels, applied to count voxels of type at first.
 template <typename F>
 std::pair<double, double> TypedRange(PixelType type, const std::byte* first, std::size_t count,
                                      F&& range) {
@@ -124,7 +129,7 @@ std::size_t ScalarRangeGatherer::coveredBytes() const {
 
 std::pair<double, double> ScalarRangeGatherer::range() const {
     const std::lock_guard lock(mutex_);
-    return low_ <= high_ ? std::pair{low_, high_} : std::pair{0.0, 0.0};
+    return Reported(low_, high_);
 }
 
 }  // namespace velk::img

@@ -20,21 +20,14 @@ namespace {
 constexpr int kSpecularTableSize = 1024;
 constexpr int kTileSize = 16;
 
-void appendNodes(std::vector<double>& key, vtkPiecewiseFunction* function) {
+// A function's nodes, Width numbers each: 4 for a piecewise function, 6 for a colour one.
+template <int Width, typename Function>
+void appendNodes(std::vector<double>& key, Function* function) {
     key.push_back(function != nullptr ? function->GetSize() : -1);
-    double node[4];
+    double node[Width];
     for (int i = 0; function != nullptr && i < function->GetSize(); ++i) {
         function->GetNodeValue(i, node);
-        key.insert(key.end(), node, node + 4);
-    }
-}
-
-void appendNodes(std::vector<double>& key, vtkColorTransferFunction* function) {
-    key.push_back(function != nullptr ? function->GetSize() : -1);
-    double node[6];
-    for (int i = 0; function != nullptr && i < function->GetSize(); ++i) {
-        function->GetNodeValue(i, node);
-        key.insert(key.end(), node, node + 6);
+        key.insert(key.end(), node, node + Width);
     }
 }
 
@@ -43,9 +36,9 @@ void appendNodes(std::vector<double>& key, vtkColorTransferFunction* function) {
 std::vector<double> tablesKeyOf(vtkVolumeProperty& property, double sampleDistance) {
     std::vector<double> key{sampleDistance, property.GetScalarOpacityUnitDistance(0),
                             static_cast<double>(property.GetDisableGradientOpacity(0))};
-    appendNodes(key, property.GetRGBTransferFunction(0));
-    appendNodes(key, property.GetScalarOpacity(0));
-    appendNodes(key, property.GetGradientOpacity(0));
+    appendNodes<6>(key, property.GetRGBTransferFunction(0));
+    appendNodes<4>(key, property.GetScalarOpacity(0));
+    appendNodes<4>(key, property.GetGradientOpacity(0));
     return key;
 }
 
