@@ -10,7 +10,7 @@ void SendError(httplib::Response& res, int status, const std::string& text,
 void SendJson(httplib::Response& res, int status, const nlohmann::json& body) {
     res.status = status;
     res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                    "application/json");
+                    kJsonContentType);
 }
 
 void SendBadRequest(httplib::Response& res, const std::string& text) {

@@ -9,6 +9,11 @@
 
 namespace velk::gateway {
 
+// The type of every JSON reply. httplib compresses a plain "application/json" body, and with
+// Brotli at its highest quality when the client takes Brotli, as Qt does: some 30 ms for the
+// 20 KB instance list of a CBCT series, against 1 ms to send it as it is over the loopback.
+inline constexpr const char* kJsonContentType = "application/json; charset=utf-8";
+
 // Every error reply: {error, message, code} with one fixed English text.
 void SendError(httplib::Response& res, int status, const std::string& text,
                const std::string& code);

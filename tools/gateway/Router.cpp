@@ -36,7 +36,7 @@ httplib::Server::Handler Router::Wrap(const std::string& route, RouteHandler han
         if (!fault || res.body.empty()) return;  // streamed bodies applied their faults already
         std::string body = std::move(res.body);
         const std::string contentType = res.get_header_value("Content-Type");
-        if (fault->malformedJson && contentType == "application/json") body.resize(body.size() / 2);
+        if (fault->malformedJson && contentType == kJsonContentType) body.resize(body.size() / 2);
         if (!fault->AltersBody()) {
             res.body = std::move(body);
             return;

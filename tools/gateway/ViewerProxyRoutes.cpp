@@ -37,7 +37,7 @@ void SendOrthancJson(httplib::Response& res, const OrthancReply& reply) {
         SendUpstreamFailure(res);
     } else {
         res.status = 200;
-        res.set_content(reply.body, "application/json");
+        res.set_content(reply.body, kJsonContentType);
     }
 }
 
