@@ -18,6 +18,9 @@ namespace velk {
 namespace {
 
 constexpr std::size_t kInputBlockBytes = 256 * 1024;
+// Inflated a window at a time, so that whoever is told of each window finds it in the
+// processor's cache.
+constexpr std::uint64_t kOutputWindowBytes = 256 * 1024;
 constexpr int kAutoHeaderWindowBits = 47;  // 32 KiB window, zlib or gzip header
 
 [[noreturn]] void Throw(std::uint32_t code, std::string message, std::int32_t chunkIndex) {
@@ -37,7 +40,8 @@ struct InflateStream {
 ChunkDecompression ChunkDecompressor::DecompressInto(const std::filesystem::path& path,
                                                      std::span<std::byte> destination,
                                                      std::int32_t chunkIndex,
-                                                     std::uint64_t compressedByteLength) {
+                                                     std::uint64_t compressedByteLength,
+                                                     const InflatedObserver& onInflated) {
     const auto started = std::chrono::steady_clock::now();
     // Plain reads, so nothing reads ahead of what the bound allows.
     std::optional<ReadOnlyFile> file = ReadOnlyFile::Open(path);
@@ -88,8 +92,7 @@ ChunkDecompression ChunkDecompressor::DecompressInto(const std::filesystem::path
     int result = Z_OK;
     for (;;) {
         if (zs.avail_out == 0 && outLeft > 0) {
-            const auto take = static_cast<uInt>(
-                std::min<std::uint64_t>(outLeft, std::numeric_limits<uInt>::max()));
+            const auto take = static_cast<uInt>(std::min(outLeft, kOutputWindowBytes));
             zs.next_out = out;
             zs.avail_out = take;
             out += take;
@@ -102,6 +105,7 @@ ChunkDecompression ChunkDecompressor::DecompressInto(const std::filesystem::path
         }
         const bool lastOutput = outLeft == 0;
         result = inflate(&zs, endOfFile && lastOutput ? Z_FINISH : Z_NO_FLUSH);
+        if (onInflated && (result == Z_OK || result == Z_STREAM_END)) onInflated(zs.total_out);
         if (result == Z_STREAM_END) break;
         if (result == Z_OK) continue;
         // No progress: more input or another output window may still help; otherwise give up.

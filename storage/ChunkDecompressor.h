@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,12 +25,16 @@ public:
                                              std::uint64_t expectedSize, std::int32_t chunkIndex,
                                              std::uint64_t compressedByteLength);
 
+    // Told how many bytes of the destination are inflated so far, each time more are.
+    using InflatedObserver = std::function<void(std::uint64_t inflatedBytes)>;
+
     // Inflates into destination, whose size is the expected size. Logs nothing, so callers
     // running chunks in parallel can log them in manifest order with LogDecompressed.
     static ChunkDecompression DecompressInto(const std::filesystem::path& path,
                                              std::span<std::byte> destination,
                                              std::int32_t chunkIndex,
-                                             std::uint64_t compressedByteLength);
+                                             std::uint64_t compressedByteLength,
+                                             const InflatedObserver& onInflated = {});
 
     static void LogDecompressed(std::int32_t chunkIndex, const ChunkDecompression& done);
 };

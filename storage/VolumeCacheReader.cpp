@@ -95,7 +95,7 @@ CacheLoadResult VolumeCacheReader::Load(const std::filesystem::path& studyDir,
 
     VELKVolumeData volume;
     try {
-        volume = VoxelAssembler::Assemble(manifest, studyDir, report, options_.onChunkInflated);
+        volume = VoxelAssembler::Assemble(manifest, studyDir, report, options_.onVoxelsInflated);
     } catch (const VELKError& e) {
         LogFields fields;
         AddLogField(fields, "error", e.what());

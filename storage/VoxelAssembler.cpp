@@ -47,6 +47,25 @@ ChunkPlace PlaceChunk(const ChunkEntry& chunk, const IntegrityReport& report,
     return place;
 }
 
+// Runs told to an observer end on a multiple of this, a whole number of voxels of any dtype;
+// the last run of a chunk ends with the chunk, which holds whole slices.
+constexpr std::uint64_t kObservedRunAlignment = 8;
+
+// What DecompressInto tells of its progress, passed on to the observer as runs of whole voxels.
+ChunkDecompressor::InflatedObserver ObserveRuns(const VoxelsInflatedObserver& observer,
+                                                const std::string& dtype,
+                                                std::span<std::byte> destination) {
+    if (!observer) return {};
+    return [&observer, &dtype, destination,
+            told = std::uint64_t{0}](std::uint64_t inflated) mutable {
+        const std::uint64_t end =
+            inflated == destination.size() ? inflated : inflated - inflated % kObservedRunAlignment;
+        if (end <= told) return;
+        observer(dtype, destination.data() + told, end - told);
+        told = end;
+    };
+}
+
 struct ChunkOutcome {
     ChunkDecompression done;
     std::exception_ptr failure;
@@ -57,7 +76,7 @@ struct ChunkOutcome {
 VELKVolumeData VoxelAssembler::Assemble(const VolumeManifest& manifest,
                                         const std::filesystem::path& studyDir,
                                         const IntegrityReport& report,
-                                        const ChunkInflatedObserver& onChunkInflated) {
+                                        const VoxelsInflatedObserver& onVoxelsInflated) {
     if (!report.ok || report.sliceBytes == 0 || report.totalBytes == 0) {
         throw VELKError(VolumeCacheStage::Assembly, LoadErrorCode::LayoutInvalid,
                         "Volume assembly requires a validated non-empty layout", -1);
@@ -86,12 +105,10 @@ VELKVolumeData VoxelAssembler::Assemble(const VolumeManifest& manifest,
         const std::span<std::byte> destination(volume.voxels.data() + places[i].offset,
                                                places[i].length);
         try {
-            outcomes[i].done =
-                ChunkDecompressor::DecompressInto(studyDir / ChunkFileName(chunk), destination,
-                                                  chunk.index, chunk.compressedByteLength);
-            if (onChunkInflated) {
-                onChunkInflated(manifest.dtype, destination.data(), destination.size());
-            }
+            outcomes[i].done = ChunkDecompressor::DecompressInto(
+                studyDir / ChunkFileName(chunk), destination, chunk.index,
+                chunk.compressedByteLength,
+                ObserveRuns(onVoxelsInflated, manifest.dtype, destination));
         } catch (...) {
             outcomes[i].failure = std::current_exception();
         }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "VolumeCacheFixture.h"
 #include "storage/ChunkDecompressor.h"
@@ -86,6 +89,51 @@ TEST(VolumeCacheReaderTest, LoadsEveryVoxelOfInt16AndFloat32Volumes) {
         EXPECT_EQ(v.studyInstanceUID, kUid);
         EXPECT_EQ(v.version, "volume-cache-manifest.v1");
         ExpectEveryVoxel(v, spec);
+    }
+}
+
+// Chunks larger than the inflate window are told in several runs, each of whole voxels and
+// already holding its final bytes when told; together they cover the buffer exactly once.
+TEST(VolumeCacheReaderTest, InflatedRunsAreToldInPlaceAndCoverTheBufferOnce) {
+    for (const char* dtype : {"int16", "float32"}) {
+        test::TempDir dir;
+        phantom::VolumeCacheSpec spec;
+        spec.dtype = dtype;
+        spec.dimensions = {301, 257, 6};  // a chunk of 3 slices: several windows, odd lengths
+        spec.slicesPerChunk = 3;
+        phantom::WriteVolumeCache(dir.path(), spec);
+        const std::size_t voxelBytes = std::string(dtype) == "float32" ? 4 : 2;
+
+        struct Run {
+            const std::byte* first;
+            std::vector<std::byte> bytes;
+        };
+        std::mutex mutex;
+        std::vector<Run> runs;
+        ReaderOptions options = kWorkstation;
+        options.onVoxelsInflated = [&](const std::string& told, const std::byte* voxels,
+                                       std::size_t bytes) {
+            EXPECT_EQ(told, dtype);
+            EXPECT_EQ(bytes % voxelBytes, 0u);
+            const std::lock_guard lock(mutex);
+            runs.push_back({voxels, std::vector<std::byte>(voxels, voxels + bytes)});
+        };
+        const CacheLoadResult result =
+            VolumeCacheReader(test::ManifestSchemaPath(), options).Load(dir.path(), kUid);
+        ASSERT_EQ(result.index(), 0u) << std::get<LoadError>(result).message;
+        const auto& v = std::get<VELKVolumeData>(result);
+        ExpectEveryVoxel(v, spec);
+
+        std::sort(runs.begin(), runs.end(),
+                  [](const Run& a, const Run& b) { return a.first < b.first; });
+        EXPECT_GT(runs.size(), 2u) << "each chunk in more than one run";
+        const std::byte* expected = v.voxels.data();
+        for (const Run& run : runs) {
+            ASSERT_EQ(run.first, expected) << "runs neither overlap nor leave gaps";
+            EXPECT_EQ(std::memcmp(run.bytes.data(), run.first, run.bytes.size()), 0);
+            expected += run.bytes.size();
+        }
+        EXPECT_EQ(expected, v.voxels.data() + v.voxels.size());
     }
 }
 
