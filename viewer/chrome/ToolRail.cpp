@@ -85,6 +85,13 @@ ToolRail::ToolRail(QWidget* parent) : QWidget(parent) {
 
     scrollArea_->setWidget(content);
     hide();
+    // Drawn now, while the window is built, rather than in the rail's first paint, which comes
+    // with the first study.
+    for (const QToolButton* button : findChildren<QToolButton*>()) {
+        for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+            button->icon().pixmap(button->iconSize(), devicePixelRatioF(), QIcon::Normal, state);
+        }
+    }
 }
 
 void ToolRail::buildNavigation(QWidget* content, QVBoxLayout* contentLayout) {

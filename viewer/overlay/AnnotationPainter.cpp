@@ -86,6 +86,10 @@ void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const Q
     PaintScaleBar(painter, model, size, metrics, texts);
 }
 
+void PrepareAnnotationFont(const QPaintDevice* device) {
+    QFontMetricsF(BaseFont(), device).horizontalAdvance(QStringLiteral("Im: 0/0 Loc: 0.0 mm"));
+}
+
 QRectF CornerTextBounds(const QPaintDevice* device, const QSizeF& size, const QRectF& viewLabel,
                         int corner, const QString& text) {
     return CornerBlockBounds(QFontMetricsF(BaseFont(), device), size, viewLabel, corner, text);

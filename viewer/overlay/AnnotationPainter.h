@@ -31,6 +31,10 @@ void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const Q
 QRectF CornerTextBounds(const QPaintDevice* device, const QSizeF& size, const QRectF& viewLabel,
                         int corner, const QString& text);
 
+// Looks the annotation font up for device once, before the first study is shown: its family
+// is missing on some systems, and the first search for its stand-in takes milliseconds.
+void PrepareAnnotationFont(const QPaintDevice* device);
+
 // The letter of an orientation code placed against anchor as alignment says; nothing for a
 // code without a letter.
 void DrawOrientationLetter(const QFontMetricsF& metrics, QPainter& painter, StaticTextCache& texts,

@@ -22,6 +22,7 @@ MprGuideOverlay::MprGuideOverlay(img::SliceViewWidget& view)
     view.toolStack().setTool(img::ToolLayer::Overlay, tool_);
     // The view gets the pointer's leave and its own resizes; the overlay only watches them.
     view.installEventFilter(this);
+    PrepareAnnotationFont(this);
 }
 
 img::SliceViewWidget& MprGuideOverlay::view() const {
