@@ -1,10 +1,13 @@
 #include "CacheOpenBench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
+#include "BenchMedian.h"
 #include "EventLoopWait.h"
 #include "OpenReference.h"
 #include "WindowOpenMeasure.h"
@@ -24,6 +27,8 @@ constexpr const char* kStudyUID = "2.25.512512400";
 double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
+
+constexpr int kTimedOpens = 3;
 
 std::filesystem::path ExecutableDir() {
     return std::filesystem::canonical("/proc/self/exe").parent_path();
@@ -66,21 +71,38 @@ std::unique_ptr<velk::MainWindow> RunCacheOpenBench(BenchWorld& world) {
     window.show();
     WaitMs(kOpenPauseMs);
 
-    const OpenFigures open = MeasureWindowOpen(world.application(), [&window] {
-        window.openStudy(QStringLiteral("bench-study"), QString::fromLatin1(kStudyUID),
-                         QStringLiteral("Bench^Phantom"), QStringLiteral("CBCT"),
-                         QStringLiteral("20240105"));
-    });
+    // Timed as the reference is: several opens, each after the same rest, and their median.
+    // The first, in the window just built, also pays for what the window does only once.
+    std::vector<double> frames;
+    double longestStallMs = 0;
+    double peakOverIdleMib = 0;
+    for (int i = 0; i < kTimedOpens; ++i) {
+        if (i > 0) {
+            window.closeStudy();
+            WaitMs(kOpenPauseMs);
+        }
+        const OpenFigures open = MeasureWindowOpen(world.application(), [&window] {
+            window.openStudy(QStringLiteral("bench-study"), QString::fromLatin1(kStudyUID),
+                             QStringLiteral("Bench^Phantom"), QStringLiteral("CBCT"),
+                             QStringLiteral("20240105"));
+        });
+        frames.push_back(open.firstFrameMs);
+        longestStallMs = std::max(longestStallMs, open.longestStallMs);
+        peakOverIdleMib = std::max(peakOverIdleMib, open.peakOverIdleMib);
+    }
 
+    std::printf("cache open: first MPR frame %.1f, %.1f, %.1f ms (the first in the new window)\n",
+                frames[0], frames[1], frames[2]);
+    const double oursMs = MedianOf(frames);
     const double memoryGoal = 1.5 * volumeMib + 96.0;
     std::printf(
         "RESULT workstation_cache_open_first_frame ours=%.1fms reference=%.1fms "
         "ratio=%.3f goal=<=1.25\n",
-        open.firstFrameMs, referenceMs, open.firstFrameMs / referenceMs);
+        oursMs, referenceMs, oursMs / referenceMs);
     std::printf("RESULT workstation_cache_open_gui_stall ours=%.1fms goal=<=50ms\n",
-                open.longestStallMs);
+                longestStallMs);
     std::printf("RESULT workstation_cache_open_memory peak_rss_mib=%.1f goal=<=%.1f\n",
-                open.peakOverIdleMib, memoryGoal);
+                peakOverIdleMib, memoryGoal);
     std::fflush(stdout);
     return owned;
 }
