@@ -91,8 +91,9 @@ std::unique_ptr<velk::MainWindow> RunCacheOpenBench(BenchWorld& world) {
         peakOverIdleMib = std::max(peakOverIdleMib, open.peakOverIdleMib);
     }
 
-    std::printf("cache open: first MPR frame %.1f, %.1f, %.1f ms (the first in the new window)\n",
-                frames[0], frames[1], frames[2]);
+    std::printf("cache open: first MPR frame");
+    for (const double ms : frames) std::printf(" %.1f", ms);
+    std::printf(" ms (the first in the new window)\n");
     const double oursMs = MedianOf(frames);
     const double memoryGoal = 1.5 * volumeMib + 96.0;
     std::printf(

@@ -15,7 +15,7 @@ inline constexpr int kOpenPauseMs = 1500;
 // (the page cache warm for both), then three runs, each after the same rest the window gets
 // before its open, and their median. A run straight after another finds the processor and its
 // caches hotter than an open after an idle moment, by about a tenth here; and the window's
-// open is a single run, not the best of several.
+// figure is one open, or the median of several, never the best of them.
 inline double OpenReferenceMs(const std::function<double()>& run) {
     run();
     std::vector<double> times;

@@ -28,9 +28,9 @@ std::filesystem::path FileSystemPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// The volume's value range, gathered on the reader's threads while each chunk it inflates is
-// still in the cache, instead of in a pass of its own over the whole volume afterwards.
-class ChunkRangeGathering {
+// The volume's value range, gathered on the reader's threads while each run of voxels it
+// inflates is still in the cache, instead of in a pass of its own over the whole volume after.
+class InflatedRangeGathering {
 public:
     void add(const std::string& dtype, const std::byte* voxels, std::size_t bytes) {
         std::call_once(typeOnce_, [this, &dtype] {
@@ -56,7 +56,7 @@ private:
 VolumeCacheLoad ReadAndConvert(const QString& cacheRoot, const QString& storageScope,
                                const QString& studyInstanceUID, const QString& schemaPath) {
     const std::string uid = studyInstanceUID.toStdString();
-    ChunkRangeGathering range;
+    InflatedRangeGathering range;
     const VolumeCacheReader reader(
         FileSystemPath(schemaPath),
         {kMaxDecodedBytes, Sha256Policy::VerifyWhenPresent,
