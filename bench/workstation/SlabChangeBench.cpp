@@ -35,11 +35,15 @@ double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The three views' reslices as the views make them, each into its own recycled picture.
-double TimeReferenceSlabs(const std::array<img::ResliceRequest, 3>& requests) {
+// The three views' reslices as the views make them, each into its own recycled picture. Each
+// window change comes after a rest, which leaves the reslice threads asleep and the slab's
+// voxels out of the cache; rested, each call here meets the same. Back to back, the calls find
+// both warm, which no change in the window does.
+double TimeReferenceSlabs(const std::array<img::ResliceRequest, 3>& requests, bool rested) {
     std::array<QImage, 3> pictures;
     std::vector<double> times;
     for (int r = 0; r < kWarmUps + kRepetitions; ++r) {
+        if (rested) LetWindowSettle();
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t v = 0; v < requests.size(); ++v)
             pictures[v] = img::Reslicer::reslice(requests[v], std::move(pictures[v]));
@@ -83,7 +87,8 @@ void RunSlabChangeBench(BenchWorld& world, MainWindow& window) {
     std::array<img::ResliceRequest, 3> requests;
     for (std::size_t v = 0; v < views.size(); ++v)
         requests[v] = views[v].picture->renderer().request();
-    const double referenceMs = TimeReferenceSlabs(requests);
+    const double referenceMs = TimeReferenceSlabs(requests, true);
+    const double backToBackMs = TimeReferenceSlabs(requests, false);
 
     controls.slabThickness->setValue(kThinSlices);
     controls.thickSlab->click();
@@ -92,9 +97,10 @@ void RunSlabChangeBench(BenchWorld& world, MainWindow& window) {
     const double shownMs = MedianOf(shown);
     std::printf(
         "mpr_slab_change: axial %d -> %d half-slices (MIP), coronal and sagittal %d; ours %.1f ms "
-        "to the end of the paints, %.1f ms on the screen\n",
+        "to the end of the paints, %.1f ms on the screen; the three reslices %.2f ms after the "
+        "same rest, %.2f ms back to back\n",
         (kThinSlices - 1) / 2, (kThickSlices - 1) / 2, requests[1].slabHalfSamples,
-        MedianOf(painted), shownMs);
+        MedianOf(painted), shownMs, referenceMs, backToBackMs);
     std::printf("RESULT mpr_slab_change ours=%.1fms reference=%.1fms ratio=%.3f goal=<=1.3\n",
                 shownMs, referenceMs, shownMs / referenceMs);
     std::fflush(stdout);
