@@ -78,12 +78,48 @@ void WorkerPool::run(int bands, const std::function<void(int)>& band) {
         return;
     }
     std::lock_guard lock(callers_);
+    finishStarted();
     if (workers_.empty() || bands == 1) {
         for (int b = 0; b < bands; ++b) {
             band(b);
         }
         return;
     }
+    complete(publish(bands, band));
+}
+
+WorkerPool::Ticket WorkerPool::start(int bands, const std::function<void(int)>& band) {
+    std::lock_guard lock(callers_);
+    finishStarted();
+    if (bands <= 0) {
+        return 0;
+    }
+    if (workers_.empty()) {
+        for (int b = 0; b < bands; ++b) {
+            band(b);
+        }
+        return 0;
+    }
+    started_ = publish(bands, band);
+    startedPending_ = true;
+    return started_;
+}
+
+void WorkerPool::finish(Ticket ticket) {
+    std::lock_guard lock(callers_);
+    if (startedPending_ && started_ == ticket) {
+        finishStarted();
+    }
+}
+
+void WorkerPool::finishStarted() {
+    if (startedPending_) {
+        startedPending_ = false;
+        complete(started_);
+    }
+}
+
+WorkerPool::Ticket WorkerPool::publish(int bands, const std::function<void(int)>& band) {
     const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
     finished_.store(0, std::memory_order_relaxed);
     for (Share& share : shares_) {
@@ -95,7 +131,12 @@ void WorkerPool::run(int bands, const std::function<void(int)>& band) {
     job_.store(&band, std::memory_order_release);
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
+    return generation;
+}
+
+void WorkerPool::complete(Ticket generation) {
     drain(generation, static_cast<int>(workers_.size()));
+    const int bands = bands_.load(std::memory_order_acquire);
     for (int done = finished_.load(std::memory_order_acquire); done < bands;
          done = awaitChange(finished_, done)) {
     }

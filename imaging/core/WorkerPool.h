@@ -11,10 +11,10 @@ namespace velk::img {
 
 // Workers that split a job into bands (of rows, say). They live as long as the pool: starting
 // threads for every job would cost more than the work. Callers take turns, one job at a
-// time, and the calling thread takes part. An idle worker polls for a short while, so that
-// back-to-back jobs (the reslices of one frame, three views) find it awake, and then sleeps
-// until the next job. Workers that cannot be made leave their bands to the threads there are,
-// down to the caller.
+// time, and the calling thread takes part: at once, or for a started job when it finishes it.
+// An idle worker polls for a short while, so that back-to-back jobs (the reslices of one
+// frame, three views) find it awake, and then sleeps until the next job. Workers that cannot
+// be made leave their bands to the threads there are, down to the caller.
 class WorkerPool {
 public:
     // Makes a thread that runs body, or throws as std::thread does when the system has none
@@ -35,6 +35,16 @@ public:
     // band must not throw.
     void run(int bands, const std::function<void(int)>& band);
 
+    // A job the workers run while the caller goes on with other work.
+    using Ticket = std::uint32_t;
+    // The same calls, started on the workers: returns at once. finish(ticket) takes part in
+    // what is left and returns when all calls are done; band must live until then. The next
+    // job, from whichever caller, first finishes a started one. Without workers, the bands
+    // run here and now.
+    Ticket start(int bands, const std::function<void(int)>& band);
+    // Returns at once when the job is finished already.
+    void finish(Ticket ticket);
+
     static std::thread startThread(std::function<void()> body);
 
 private:
@@ -46,6 +56,10 @@ private:
     };
 
     void workerLoop(int self);
+    // With callers_ held: hands the job to the workers, and takes part in it until it is done.
+    Ticket publish(int bands, const std::function<void(int)>& band);
+    void complete(Ticket generation);
+    void finishStarted();
     // Claims and runs bands of the job of generation until none is left.
     void drain(std::uint32_t generation, int self);
     // drain's loop; returns how many bands this thread ran.
@@ -54,6 +68,9 @@ private:
     std::vector<Share> shares_;
     std::vector<std::thread> workers_;
     std::mutex callers_;
+    // The started job nobody has finished yet, if startedPending_.
+    Ticket started_ = 0;
+    bool startedPending_ = false;
     std::atomic<std::uint32_t> generation_{0};
     std::atomic<int> bands_{0};
     std::atomic<const std::function<void(int)>*> job_{nullptr};

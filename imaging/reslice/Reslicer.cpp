@@ -2,6 +2,7 @@
 
 #include "imaging/core/WorkerPool.h"
 #include "imaging/reslice/ResliceColourMap.h"
+#include "imaging/reslice/RowBands.h"
 #include "imaging/reslice/SliceColouring.h"
 
 #include <limits>
@@ -64,13 +65,12 @@ std::size_t pixelCount(const QSize& size) {
     return static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
 }
 
-// Runs rows(begin, end) over bands of [0, height) on the reslice threads. A few bands per
-// thread even out the rows that cost more (longer inside spans).
+// Runs rows(begin, end) over the bands of [0, height) on the reslice threads.
 template <typename Rows>
 void inBands(int height, const Rows& rows) {
     WorkerPool& pool = WorkerPool::instance();
-    const int bands = std::min(height, pool.threadCount() * 4);
-    pool.run(bands, [&](int band) { rows(height * band / bands, height * (band + 1) / bands); });
+    const RowBands bands = RowBands::of(height, pool);
+    pool.run(bands.count, [&](int band) { rows(bands.firstRow(band), bands.endRow(band)); });
 }
 
 bool slabActive(const ResliceRequest& request) {
@@ -151,6 +151,13 @@ QImage Reslicer::reslice(const ResliceRequest& request, QImage recycled) {
     }
     runJob(jobFor(request), picture.bits(), picture.bytesPerLine());
     return picture;
+}
+
+PendingReslice Reslicer::startReslice(const ResliceRequest& request, QImage recycled) {
+    if (request.size.isEmpty() || request.image == nullptr) {
+        return PendingReslice(reslice(request, std::move(recycled)));
+    }
+    return {jobFor(request), transparentPicture(request.size, std::move(recycled))};
 }
 
 ScalarSlice Reslicer::sample(const ResliceRequest& request, ScalarSlice recycled) {

@@ -5,6 +5,7 @@
 #include "imaging/core/LevelWindow.h"
 #include "imaging/core/LookupTable.h"
 #include "imaging/core/PlaneGeometry.h"
+#include "imaging/reslice/PendingReslice.h"
 #include "imaging/reslice/ResliceKernel.h"
 #include "imaging/reslice/ScalarSlice.h"
 
@@ -35,6 +36,9 @@ public:
     // Samples and colours in one pass. recycled, when it has the request's size and format
     // and nobody else shares it, is written over instead of allocating a new picture.
     static QImage reslice(const ResliceRequest& request, QImage recycled = {});
+    // The same picture, made on the reslice threads while the caller goes on: take() it from
+    // the handle. request.image must live until then.
+    static PendingReslice startReslice(const ResliceRequest& request, QImage recycled = {});
 
     // The same picture in two steps, for a view that keeps the values to recolour them after
     // a change of level window or table: colour(sample(request), level window, table) equals

@@ -112,7 +112,28 @@ ResliceRequest SliceRenderer::request() const {
     return request;
 }
 
+const QImage& SliceRenderer::picture() const {
+    settle();
+    return picture_;
+}
+
+void SliceRenderer::settle() const {
+    if (pending_.holdsPicture()) {
+        picture_ = pending_.take();
+        pendingImage_.reset();
+    }
+}
+
 void SliceRenderer::updatePicture() {
+    bringUpToDate(false);
+}
+
+void SliceRenderer::startPictureUpdate() {
+    bringUpToDate(true);
+}
+
+void SliceRenderer::bringUpToDate(bool inBackground) {
+    settle();
     if (staleness_ == Staleness::None) {
         return;
     }
@@ -131,7 +152,7 @@ void SliceRenderer::updatePicture() {
         picture_ = Reslicer::colour(kept_, now.levelWindow, now.lookupTable, std::move(picture_));
         ++resliceCount_;
     } else {
-        resliceFused(now);
+        resliceFused(now, inBackground);
     }
     pictureRequest_ = now;
     pictureValid_ = true;
@@ -145,8 +166,14 @@ void SliceRenderer::sendUpdateSlice() {
     staleness_ = Staleness::None;
 }
 
-void SliceRenderer::resliceFused(const ResliceRequest& request) {
-    picture_ = Reslicer::reslice(request, std::move(picture_));
+void SliceRenderer::resliceFused(const ResliceRequest& request, bool inBackground) {
+    settle();
+    if (inBackground) {
+        pendingImage_ = imageNode_ != nullptr ? imageNode_->image() : nullptr;
+        pending_ = Reslicer::startReslice(request, std::move(picture_));
+    } else {
+        picture_ = Reslicer::reslice(request, std::move(picture_));
+    }
     keptValid_ = false;
     ++resliceCount_;
 }

@@ -66,9 +66,13 @@ public:
     // the kept values when they were sampled for the current plane, camera, size and slab;
     // else a reslice, which keeps the values when only colours had changed.
     void updatePicture();
+    // The same, with a reslice it needs left running on the reslice threads while the caller
+    // goes on (to paint the rest of the window, say); picture() and the next update wait
+    // for it.
+    void startPictureUpdate();
     // Reslices the current plane into the picture, at the camera's viewport size.
     void sendUpdateSlice();
-    const QImage& picture() const { return picture_; }
+    const QImage& picture() const;
 
     // How often the picture was sampled anew, and how often kept values were recoloured.
     int resliceCount() const { return resliceCount_; }
@@ -78,8 +82,11 @@ public:
     ResliceRequest request() const;
 
 private:
+    void bringUpToDate(bool inBackground);
     // Samples and colours in one pass, dropping any kept values.
-    void resliceFused(const ResliceRequest& request);
+    void resliceFused(const ResliceRequest& request, bool inBackground = false);
+    // Takes the picture of a reslice left running.
+    void settle() const;
     void becameStale(Staleness staleness);
     void onImageChange(const NodeChange& change);
 
@@ -87,7 +94,8 @@ private:
     Camera2D camera_;
     DataNodePtr planeNode_;
     DataNodePtr imageNode_;
-    QImage picture_;
+    // Filled in by a reslice left running, once it is taken.
+    mutable QImage picture_;
     // The values of the picture before its level window and table, and the request they
     // were sampled for, once a colour change has asked for them; a fused reslice or a new
     // image drops them.
@@ -105,6 +113,10 @@ private:
     Subscription stepperSubscription_;
     Subscription planeSubscription_;
     Subscription imageSubscription_;
+    // A reslice left running, and the image it reads, kept alive until it is taken; last, so
+    // that it is waited for before anything else goes.
+    mutable ImagePtr pendingImage_;
+    mutable PendingReslice pending_;
 };
 
 }  // namespace velk::img

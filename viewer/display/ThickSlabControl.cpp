@@ -24,7 +24,7 @@ void ApplyThickSlabToViews(const MprState& state, ViewMode mode) {
         node.setProperty(img::SliceRenderer::kThickSlicesNum,
                          std::max(state.slabHalfSlices(plane), 1));
         node.setProperty(img::SliceRenderer::kThickSlicesShowArea, method != 0);
-        renderer->updatePicture();
+        renderer->startPictureUpdate();
     }
 }
 

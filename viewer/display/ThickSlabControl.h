@@ -22,7 +22,8 @@ std::uint32_t EffectiveSlabMethod(const MprState& state, ViewMode mode, MprPlane
 
 // Writes each existing view's plane node ("reslice.thickslices", its count of at least 1 and
 // whether the band shows) and brings that view's picture up to date: only a view whose slab
-// changed is resliced, and it asks for its repaint itself. Views without a renderer are skipped.
+// changed is resliced, on the reslice threads while the window goes on to repaint, and it
+// asks for its repaint itself. Views without a renderer are skipped.
 void ApplyThickSlabToViews(const MprState& state, ViewMode mode);
 
 // The "+" / "-" keys: the active plane's half-slices moved by delta and clamped; a result of

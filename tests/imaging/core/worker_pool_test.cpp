@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testsupport/ThreadLimit.h"
@@ -18,10 +20,18 @@
 namespace velk::img {
 namespace {
 
-// Runs one job of the given bands and says whether every band ran exactly once.
-bool runsEachBandOnce(WorkerPool& pool, int bands) {
+// Runs one job of the given bands, at once or started and then finished, and says whether
+// every band ran exactly once.
+bool runsEachBandOnce(WorkerPool& pool, int bands, bool started = false) {
     std::vector<std::atomic<int>> runs(static_cast<std::size_t>(bands));
-    pool.run(bands, [&](int band) { runs[static_cast<std::size_t>(band)].fetch_add(1); });
+    const std::function<void(int)> band = [&](int b) {
+        runs[static_cast<std::size_t>(b)].fetch_add(1);
+    };
+    if (started) {
+        pool.finish(pool.start(bands, band));
+    } else {
+        pool.run(bands, band);
+    }
     for (const auto& count : runs) {
         if (count.load() != 1) return false;
     }
@@ -53,18 +63,65 @@ TEST(WorkerPool, TwoCallersAtOnceEachGetEveryBandOnce) {
     WorkerPool pool(3);
     std::atomic<int> ready{0};
     std::atomic<int> wrong{0};
-    const auto caller = [&](int firstBands) {
+    // One caller runs its jobs, the other starts and finishes them, in turns.
+    const auto caller = [&](int firstBands, bool started) {
         // Both start together, so that their jobs overlap from the first one on.
         ++ready;
         while (ready.load() < 2) std::this_thread::yield();
         for (int repeat = 0; repeat < 2000; ++repeat) {
-            if (!runsEachBandOnce(pool, firstBands + repeat % 13)) ++wrong;
+            if (!runsEachBandOnce(pool, firstBands + repeat % 13, started && repeat % 2 == 0))
+                ++wrong;
         }
     };
-    std::thread other(caller, 2);
-    caller(5);
+    std::thread other(caller, 2, true);
+    caller(5, false);
     other.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(WorkerPool, AStartedJobRunsOnTheWorkersWhileTheCallerGoesOn) {
+    WorkerPool pool(3);
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        // Each band waits for the caller to be back from start(): run there, none would end.
+        std::atomic<bool> callerBack{false};
+        std::atomic<int> sawCallerBack{0};
+        std::vector<std::atomic<int>> runs(24);
+        const std::function<void(int)> band = [&](int b) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!callerBack.load() && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::yield();
+            }
+            if (callerBack.load()) ++sawCallerBack;
+            runs[static_cast<std::size_t>(b)].fetch_add(1);
+        };
+        const WorkerPool::Ticket ticket = pool.start(24, band);
+        callerBack = true;
+        pool.finish(ticket);
+        EXPECT_EQ(sawCallerBack.load(), 24);
+        for (const auto& count : runs) ASSERT_EQ(count.load(), 1);
+        pool.finish(ticket);  // finished already: returns at once
+    }
+}
+
+TEST(WorkerPool, TheNextJobFromAnyCallerFinishesAStartedOneFirst) {
+    WorkerPool pool(2);
+    const std::function<void(int)> idle = [](int) {};
+    const std::pair<const char*, std::function<void()>> nextJobs[] = {
+        {"run here", [&] { pool.run(4, idle); }},
+        {"started here", [&] { pool.finish(pool.start(4, idle)); }},
+        {"run on another thread", [&] { std::thread([&] { pool.run(4, idle); }).join(); }},
+    };
+    for (const auto& [name, nextJob] : nextJobs) {
+        std::vector<std::atomic<int>> runs(40);
+        const std::function<void(int)> slowBand = [&](int b) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            runs[static_cast<std::size_t>(b)].fetch_add(1);
+        };
+        const WorkerPool::Ticket ticket = pool.start(40, slowBand);
+        nextJob();
+        for (const auto& count : runs) ASSERT_EQ(count.load(), 1) << name;
+        pool.finish(ticket);
+    }
 }
 
 TEST(WorkerPool, WithoutWorkersTheCallerRunsTheBands) {
@@ -73,6 +130,11 @@ TEST(WorkerPool, WithoutWorkersTheCallerRunsTheBands) {
     int sum = 0;
     pool.run(4, [&](int band) { sum += band; });
     EXPECT_EQ(sum, 6);
+    // A started job, too, is done before start() returns.
+    const WorkerPool::Ticket ticket = pool.start(4, [&](int band) { sum += band; });
+    EXPECT_EQ(sum, 12);
+    pool.finish(ticket);
+    EXPECT_EQ(sum, 12);
 }
 
 TEST(WorkerPool, WorkersThatCannotBeMadeLeaveTheBandsToTheOthers) {

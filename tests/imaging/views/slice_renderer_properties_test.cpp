@@ -73,6 +73,58 @@ TEST(SliceRenderer, SlabPropertiesOnThePlaneNodeReadBackAndDriveTheReslice) {
     EXPECT_EQ(f.brightGrey(), 100 + 2 * z);
 }
 
+TEST(SliceRenderer, AnUpdateLeftRunningShowsWhatAnUpdateInPlaceShows) {
+    Fixture f;
+    const DataNodePtr& plane = f.renderer.currentWorldPlaneGeometryNode();
+    plane->setProperty(SliceRenderer::kThickSlices, 1);
+    plane->setProperty(SliceRenderer::kThickSlicesNum, 2);
+    f.renderer.startPictureUpdate();
+    EXPECT_EQ(f.renderer.resliceCount(), 1);
+    EXPECT_EQ(f.brightGrey(), 108);
+    // Nothing changed since: no second reslice.
+    f.renderer.startPictureUpdate();
+    EXPECT_EQ(f.renderer.resliceCount(), 1);
+    // A change while a reslice runs: the picture shows the change.
+    plane->setProperty(SliceRenderer::kThickSlicesNum, 1);
+    f.renderer.startPictureUpdate();
+    plane->setProperty(SliceRenderer::kThickSlices, 5);
+    f.renderer.updatePicture();
+    EXPECT_EQ(f.renderer.resliceCount(), 3);
+    EXPECT_EQ(f.brightGrey(), 104);
+}
+
+TEST(SliceRenderer, TheImageAResliceLeftRunningReadsOutlivesItsNode) {
+    // Float voxels take the scalar loops, whose reads the address sanitizer sees.
+    const auto filled = [](int value) {
+        return test::MakeImage(
+            PixelType::Float32,
+            ImageGeometry({0, 0, 0}, Mat3::identity(), {1, 1, 1}, {160, 160, 120}),
+            [value](int, int, int) { return value; });
+    };
+    auto node = std::make_shared<DataNode>("image");
+    node->setImage(filled(200));
+    node->setProperty("levelwindow", LevelWindow(127.5, 255));
+    SliceRenderer renderer;
+    renderer.setImageNode(node);
+    renderer.navigator().setInputGeometry(node->image()->geometry());
+    renderer.navigator().setViewDirection(ViewDirection::Original);
+    renderer.navigator().update();
+    renderer.camera().setViewportSize(320, 320);
+    renderer.camera().fit(renderer.currentPlane());
+    renderer.currentWorldPlaneGeometryNode()->setProperty(SliceRenderer::kThickSlices, 1);
+    renderer.currentWorldPlaneGeometryNode()->setProperty(SliceRenderer::kThickSlicesNum, 50);
+    for (int repeat = 0; repeat < 10; ++repeat) {
+        const int before = repeat % 2 == 0 ? 200 : 60;
+        ImagePtr next = filled(260 - before);
+        renderer.startPictureUpdate();
+        // The node lets go of the image the reslice is reading; the renderer must not.
+        node->setImage(std::move(next));
+        EXPECT_EQ(qRed(renderer.picture().pixel(160, 160)), before);
+        renderer.updatePicture();
+        EXPECT_EQ(qRed(renderer.picture().pixel(160, 160)), 260 - before);
+    }
+}
+
 TEST(SliceRenderer, DisplayAndWorldGoThroughTheCameraOnTheCurrentPlane) {
     Fixture f;
     const Vec3 world{1, 3, 2};
