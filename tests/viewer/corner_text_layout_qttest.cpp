@@ -22,11 +22,11 @@ const std::array<QString, 4> kTexts = {
     QStringLiteral("(12.3, 45.6, 78.9) mm"),
 };
 
-QFontMetricsF Metrics() {
+CachedTextMetrics Metrics() {
     QFont font(QStringLiteral("Consolas"));
     font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     font.setPixelSize(12);
-    return QFontMetricsF(font);
+    return CachedTextMetrics(font, nullptr);
 }
 
 bool IsLeftCorner(const PlacedCornerLine& line, double width) {

@@ -5,7 +5,6 @@
 #include "viewer/overlay/ScaleBar.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
@@ -33,7 +32,7 @@ void PaintLetters(QPainter& painter, const GuideOverlayModel& model, const QSize
     font.setWeight(QFont::Bold);
     painter.setFont(font);
     painter.setPen(WithAlpha(QColor(0xBF, 0xE4, 0xFF), 0.85));
-    const QFontMetricsF metrics(font, painter.device());
+    const CachedTextMetrics metrics(font, painter.device());
     const double w = size.width();
     const double h = size.height();
     DrawOrientationLetter(metrics, painter, texts, model.orientationTop, {w / 2, kMargin},
@@ -47,7 +46,7 @@ void PaintLetters(QPainter& painter, const GuideOverlayModel& model, const QSize
 }
 
 void PaintScaleBar(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
-                   const QFontMetricsF& metrics, StaticTextCache& texts) {
+                   const CachedTextMetrics& metrics, StaticTextCache& texts) {
     const double length = model.scaleBarLengthPx;
     const double w = size.width();
     if (!(model.scaleBarLengthMm > 0.0) || !(length > 8.0) || !(length < w - 16.0)) {
@@ -78,7 +77,7 @@ void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const Q
 
     painter.setFont(base);
     painter.setPen(WithAlpha(QColor(0xDC, 0xEE, 0xFF), 0.7));
-    const QFontMetricsF metrics(base, painter.device());
+    const CachedTextMetrics metrics(base, painter.device());
     for (const PlacedCornerLine& line :
          LayOutCornerLines(metrics, size, viewLabel, model.cornerTexts)) {
         texts.draw(painter, line.baseline, line.text);
@@ -92,10 +91,10 @@ void PrepareAnnotationFont(const QPaintDevice* device) {
 
 QRectF CornerTextBounds(const QPaintDevice* device, const QSizeF& size, const QRectF& viewLabel,
                         int corner, const QString& text) {
-    return CornerBlockBounds(QFontMetricsF(BaseFont(), device), size, viewLabel, corner, text);
+    return CornerBlockBounds(CachedTextMetrics(BaseFont(), device), size, viewLabel, corner, text);
 }
 
-void DrawOrientationLetter(const QFontMetricsF& metrics, QPainter& painter, StaticTextCache& texts,
+void DrawOrientationLetter(const CachedTextMetrics& metrics, QPainter& painter, StaticTextCache& texts,
                            int code, const QPointF& anchor, Qt::Alignment alignment) {
     const QString letter = OrientationLetter(code);
     if (letter.isEmpty()) {

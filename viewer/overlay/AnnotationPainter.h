@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/overlay/CachedTextMetrics.h"
 #include "viewer/overlay/GuideOverlayModel.h"
 #include "viewer/overlay/StaticTextCache.h"
 
@@ -9,7 +10,6 @@
 #include <QString>
 #include <Qt>
 
-class QFontMetricsF;
 class QPaintDevice;
 class QPainter;
 
@@ -37,7 +37,7 @@ void PrepareAnnotationFont(const QPaintDevice* device);
 
 // The letter of an orientation code placed against anchor as alignment says; nothing for a
 // code without a letter.
-void DrawOrientationLetter(const QFontMetricsF& metrics, QPainter& painter, StaticTextCache& texts,
+void DrawOrientationLetter(const CachedTextMetrics& metrics, QPainter& painter, StaticTextCache& texts,
                            int code, const QPointF& anchor, Qt::Alignment alignment);
 
 }  // namespace velk

@@ -1,6 +1,5 @@
 #include "viewer/overlay/CornerTextLayout.h"
 
-#include <QFontMetricsF>
 #include <QStringList>
 
 #include <algorithm>
@@ -29,7 +28,7 @@ QRectF CornerArea(const QSizeF& size, const QRectF& viewLabel, int corner) {
     return whole.adjusted(0, std::max(0.0, viewLabel.bottom()), 0, 0);
 }
 
-std::vector<PlacedCornerLine> PlaceBlock(const QFontMetricsF& metrics, const QRectF& area,
+std::vector<PlacedCornerLine> PlaceBlock(const CachedTextMetrics& metrics, const QRectF& area,
                                          int corner, const QString& text) {
     std::vector<PlacedCornerLine> placed;
     if (text.isEmpty()) {
@@ -51,7 +50,7 @@ std::vector<PlacedCornerLine> PlaceBlock(const QFontMetricsF& metrics, const QRe
 }
 
 // Cuts line short of the block beside it where the two share some height.
-void KeepClearOf(const QFontMetricsF& metrics, const QRectF& beside, PlacedCornerLine& line) {
+void KeepClearOf(const CachedTextMetrics& metrics, const QRectF& beside, PlacedCornerLine& line) {
     const bool sharesHeight = line.box.top() < beside.bottom() && beside.top() < line.box.bottom();
     const double end = beside.left() - kGap;
     if (beside.isEmpty() || !sharesHeight || end >= line.box.right()) {
@@ -67,7 +66,7 @@ int CornerBesideOnTheRight(int corner) {
     return corner == 0 || corner == 2 ? corner + 1 : -1;
 }
 
-std::vector<PlacedCornerLine> LayOutCornerLines(const QFontMetricsF& metrics, const QSizeF& size,
+std::vector<PlacedCornerLine> LayOutCornerLines(const CachedTextMetrics& metrics, const QSizeF& size,
                                                 const QRectF& viewLabel,
                                                 const std::array<QString, 4>& texts) {
     std::vector<PlacedCornerLine> lines;
@@ -87,7 +86,7 @@ std::vector<PlacedCornerLine> LayOutCornerLines(const QFontMetricsF& metrics, co
     return lines;
 }
 
-QRectF CornerBlockBounds(const QFontMetricsF& metrics, const QSizeF& size, const QRectF& viewLabel,
+QRectF CornerBlockBounds(const CachedTextMetrics& metrics, const QSizeF& size, const QRectF& viewLabel,
                          int corner, const QString& text) {
     if (text.isEmpty() || corner < 0 || corner > 3) {
         return {};

@@ -5,10 +5,11 @@
 #include <QSizeF>
 #include <QString>
 
+#include "viewer/overlay/CachedTextMetrics.h"
+
 #include <array>
 #include <vector>
 
-class QFontMetricsF;
 
 namespace velk {
 
@@ -25,13 +26,13 @@ struct PlacedCornerLine {
 // still takes its line of height. A line of a left block that would run into a line of the
 // right block beside it ends in an ellipsis short of it, so that in a narrow view the image
 // number, the location and the cursor position stay readable.
-std::vector<PlacedCornerLine> LayOutCornerLines(const QFontMetricsF& metrics, const QSizeF& size,
+std::vector<PlacedCornerLine> LayOutCornerLines(const CachedTextMetrics& metrics, const QSizeF& size,
                                                 const QRectF& viewLabel,
                                                 const std::array<QString, 4>& texts);
 
 // Where corner's block of text lies before any line is cut short, which holds all that
 // LayOutCornerLines draws of it; empty without a text.
-QRectF CornerBlockBounds(const QFontMetricsF& metrics, const QSizeF& size, const QRectF& viewLabel,
+QRectF CornerBlockBounds(const CachedTextMetrics& metrics, const QSizeF& size, const QRectF& viewLabel,
                          int corner, const QString& text);
 
 // The right block beside a left one, whose lines cut the left one's short; -1 for none.
