@@ -4,6 +4,7 @@
 #include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/viewports/MprViewProperties.h"
+#include "viewer/viewports/ViewportSet.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -15,6 +16,7 @@ namespace velk {
 
 void MainWindow::setActivePlane(MprPlane plane) {
     mpr_.setActivePlane(plane);
+    viewports_->paintLast(plane);
     for (const MprPlane each : kMprPlanes) {
         const int index = MprPlaneIndex(each);
         for (QAbstractButton* button :

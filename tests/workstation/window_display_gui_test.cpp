@@ -129,6 +129,47 @@ TEST_F(DisplayTest, PlusAndMinusChangeTheThicknessOfTheActivePlaneOnly) {
     EXPECT_EQ(SlabHalfSlices("Coronal"), 1);
 }
 
+// Notes the order in which the three views' pictures are painted.
+class PicturePaintOrder : public QObject {
+public:
+    explicit PicturePaintOrder(const std::vector<QObject*>& pictures) : pictures_(pictures) {
+        for (QObject* picture : pictures_) picture->installEventFilter(this);
+    }
+    ~PicturePaintOrder() override {
+        for (QObject* picture : pictures_) picture->removeEventFilter(this);
+    }
+    std::vector<std::string> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted.push_back(watched->objectName().toStdString());
+        return false;
+    }
+
+private:
+    std::vector<QObject*> pictures_;
+};
+
+TEST_F(DisplayTest, ASlabChangePaintsTheActiveViewLastAfterTheOthersBands) {
+    OpenStudyAAndWait();
+    QTest::keyClick(window_.get(), Qt::Key_M);
+    Settle();
+    std::vector<QObject*> pictures;
+    for (const char* name : kViews) pictures.push_back(View(name).renderWindow());
+    for (const MprPlane plane : kMprPlanes) {
+        const char* active = kViews[MprPlaneIndex(plane)];
+        SCOPED_TRACE(active);
+        window_->setActivePlane(plane);
+        Settle();
+        PicturePaintOrder order(pictures);
+        Rail().slabThickness->setValue(Rail().slabThickness->value() + 6);
+        Settle();
+        // The active view shows its new slab; the others repaint the strips under its band.
+        ASSERT_EQ(order.painted.size(), 3u);
+        EXPECT_EQ(order.painted.back(), active);
+    }
+}
+
 TEST_F(DisplayTest, EveryKeyOfTheShortcutTableDoesItsAction) {
     OpenStudyAAndWait();
     for (const ShortcutBinding& binding : KeyboardShortcutTable()) {

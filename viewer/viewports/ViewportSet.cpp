@@ -63,6 +63,10 @@ ViewportSet::ViewportSet(QWidget& parent, img::RenderingManager& rendering, bool
     buildVolumeFrame(parent, rendering, openGlAvailable);
 }
 
+void ViewportSet::paintLast(MprPlane plane) {
+    view(plane).raise();
+}
+
 void ViewportSet::buildVolumeFrame(QWidget& parent, img::RenderingManager& rendering,
                                    bool openGlAvailable) {
     volumeFrame_ = new QFrame(&parent);

@@ -33,6 +33,11 @@ public:
     // The widget of each slot, in slot order, for the grid.
     std::array<QWidget*, 4> slotWidgets() const;
 
+    // Puts plane's view above the others, which a window's repaint pass paints last: a slab
+    // change reslices the active view on the reslice threads, and the other views paint their
+    // slab bands meanwhile. The views never overlap, so nothing else shows of it.
+    void paintLast(MprPlane plane);
+
     // Sets the three views up for MPR: each cuts the input in its own direction, shows its
     // name and its frame.
     void configureForMpr();
