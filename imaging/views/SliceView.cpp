@@ -172,7 +172,8 @@ void SliceView::paintEvent(QPaintEvent* event) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(area.adjusted(1.0, 1.0, -1.0, -1.0));
     }
-    if (!cornerText_.isEmpty()) {
+    // A strip mended beneath an overlay seldom reaches the view's name: laying it out costs more.
+    if (!cornerText_.isEmpty() && cornerTextRect().intersects(dirty)) {
         painter.setPen(frameColour_);
         painter.drawText(cornerTextRect(), kCornerTextFlags, cornerText_);
     }
