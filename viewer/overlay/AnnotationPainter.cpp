@@ -94,8 +94,9 @@ QRectF CornerTextBounds(const QPaintDevice* device, const QSizeF& size, const QR
     return CornerBlockBounds(CachedTextMetrics(BaseFont(), device), size, viewLabel, corner, text);
 }
 
-void DrawOrientationLetter(const CachedTextMetrics& metrics, QPainter& painter, StaticTextCache& texts,
-                           int code, const QPointF& anchor, Qt::Alignment alignment) {
+void DrawOrientationLetter(const CachedTextMetrics& metrics, QPainter& painter,
+                           StaticTextCache& texts, int code, const QPointF& anchor,
+                           Qt::Alignment alignment) {
     const QString letter = OrientationLetter(code);
     if (letter.isEmpty()) {
         return;

@@ -37,7 +37,8 @@ void PrepareAnnotationFont(const QPaintDevice* device);
 
 // The letter of an orientation code placed against anchor as alignment says; nothing for a
 // code without a letter.
-void DrawOrientationLetter(const CachedTextMetrics& metrics, QPainter& painter, StaticTextCache& texts,
-                           int code, const QPointF& anchor, Qt::Alignment alignment);
+void DrawOrientationLetter(const CachedTextMetrics& metrics, QPainter& painter,
+                           StaticTextCache& texts, int code, const QPointF& anchor,
+                           Qt::Alignment alignment);
 
 }  // namespace velk

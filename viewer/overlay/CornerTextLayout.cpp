@@ -66,8 +66,8 @@ int CornerBesideOnTheRight(int corner) {
     return corner == 0 || corner == 2 ? corner + 1 : -1;
 }
 
-std::vector<PlacedCornerLine> LayOutCornerLines(const CachedTextMetrics& metrics, const QSizeF& size,
-                                                const QRectF& viewLabel,
+std::vector<PlacedCornerLine> LayOutCornerLines(const CachedTextMetrics& metrics,
+                                                const QSizeF& size, const QRectF& viewLabel,
                                                 const std::array<QString, 4>& texts) {
     std::vector<PlacedCornerLine> lines;
     for (int corner = 0; corner < 4; ++corner) {
@@ -86,8 +86,8 @@ std::vector<PlacedCornerLine> LayOutCornerLines(const CachedTextMetrics& metrics
     return lines;
 }
 
-QRectF CornerBlockBounds(const CachedTextMetrics& metrics, const QSizeF& size, const QRectF& viewLabel,
-                         int corner, const QString& text) {
+QRectF CornerBlockBounds(const CachedTextMetrics& metrics, const QSizeF& size,
+                         const QRectF& viewLabel, int corner, const QString& text) {
     if (text.isEmpty() || corner < 0 || corner > 3) {
         return {};
     }

@@ -10,7 +10,6 @@
 #include <array>
 #include <vector>
 
-
 namespace velk {
 
 // One line of a corner block as it is drawn.
@@ -26,14 +25,14 @@ struct PlacedCornerLine {
 // still takes its line of height. A line of a left block that would run into a line of the
 // right block beside it ends in an ellipsis short of it, so that in a narrow view the image
 // number, the location and the cursor position stay readable.
-std::vector<PlacedCornerLine> LayOutCornerLines(const CachedTextMetrics& metrics, const QSizeF& size,
-                                                const QRectF& viewLabel,
+std::vector<PlacedCornerLine> LayOutCornerLines(const CachedTextMetrics& metrics,
+                                                const QSizeF& size, const QRectF& viewLabel,
                                                 const std::array<QString, 4>& texts);
 
 // Where corner's block of text lies before any line is cut short, which holds all that
 // LayOutCornerLines draws of it; empty without a text.
-QRectF CornerBlockBounds(const CachedTextMetrics& metrics, const QSizeF& size, const QRectF& viewLabel,
-                         int corner, const QString& text);
+QRectF CornerBlockBounds(const CachedTextMetrics& metrics, const QSizeF& size,
+                         const QRectF& viewLabel, int corner, const QString& text);
 
 // The right block beside a left one, whose lines cut the left one's short; -1 for none.
 int CornerBesideOnTheRight(int corner);

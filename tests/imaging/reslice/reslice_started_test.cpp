@@ -9,9 +9,9 @@ namespace {
 
 // 96^3 voxels of 1 mm holding a smooth pattern, enough rows for every reslice thread.
 ImagePtr Pattern() {
-    return test::MakeImage(
-        PixelType::Int16, ImageGeometry({0, 0, 0}, Mat3::identity(), {1, 1, 1}, {96, 96, 96}),
-        [](int i, int j, int k) { return (i * 3 + j * 5 + k * 7) % 256; });
+    return test::MakeImage(PixelType::Int16,
+                           ImageGeometry({0, 0, 0}, Mat3::identity(), {1, 1, 1}, {96, 96, 96}),
+                           [](int i, int j, int k) { return (i * 3 + j * 5 + k * 7) % 256; });
 }
 
 TEST(ResliceStarted, TakesThePictureAResliceInPlaceMakes) {
@@ -21,8 +21,8 @@ TEST(ResliceStarted, TakesThePictureAResliceInPlaceMakes) {
     ResliceRequest slab = straight;
     slab.slabMethod = SlabMethod::Maximum;
     slab.slabHalfSamples = 20;
-    ResliceRequest oblique = test::ViewThrough(*image, {48, 48, 48}, unit(Vec3{1, 1, 0}),
-                                               {0, 0, 1}, 100, 100, 0.8);
+    ResliceRequest oblique =
+        test::ViewThrough(*image, {48, 48, 48}, unit(Vec3{1, 1, 0}), {0, 0, 1}, 100, 100, 0.8);
     oblique.interpolation = Interpolation::Linear;
     oblique.slabMethod = SlabMethod::Mean;
     oblique.slabHalfSamples = 4;
@@ -31,7 +31,7 @@ TEST(ResliceStarted, TakesThePictureAResliceInPlaceMakes) {
     ResliceRequest noSize = straight;
     noSize.size = QSize();
     const std::pair<const char*, ResliceRequest> cases[] = {
-        {"straight", straight}, {"slab", slab}, {"oblique mean", oblique},
+        {"straight", straight}, {"slab", slab},      {"oblique mean", oblique},
         {"no image", noImage},  {"no size", noSize},
     };
     for (const auto& [name, request] : cases) {
