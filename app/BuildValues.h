@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "app/UpdateServiceConfig.h"
+#include "app/update/UpdateServiceConfig.h"
 
 namespace velk {
 

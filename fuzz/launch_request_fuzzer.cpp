@@ -12,8 +12,8 @@
 #include "FuzzExpect.h"
 #include "FuzzInputParts.h"
 #include "app/BuildValues.h"
-#include "app/LaunchApiBase.h"
-#include "app/LaunchRequest.h"
+#include "app/launch/LaunchApiBase.h"
+#include "app/launch/LaunchRequest.h"
 
 namespace {
 

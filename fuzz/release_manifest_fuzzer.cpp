@@ -14,8 +14,8 @@
 
 #include "FuzzExpect.h"
 #include "FuzzInputParts.h"
-#include "app/ReleaseManifest.h"
-#include "app/UpdateUrlTrust.h"
+#include "app/update/ReleaseManifest.h"
+#include "app/update/UpdateUrlTrust.h"
 
 namespace {
 

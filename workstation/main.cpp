@@ -6,20 +6,20 @@
 #include <memory>
 #include <optional>
 
-#include "app/LaunchRequest.h"
-#include "app/LoginDialog.h"
+#include "app/launch/LaunchRequest.h"
+#include "app/signin/LoginDialog.h"
 #include "imaging/core/DataStorage.h"
-#include "workstation/MainWindow.h"
-#include "workstation/SessionLock.h"
-#include "workstation/Shutdown.h"
-#include "workstation/Startup.h"
-#include "workstation/StartupApiClient.h"
-#include "workstation/StartupFailure.h"
-#include "workstation/StartupSettings.h"
-#include "workstation/StartupSignIn.h"
-#include "workstation/StartupUpdates.h"
-#include "workstation/StartupValues.h"
-#include "workstation/TerminationSignals.h"
+#include "workstation/window/MainWindow.h"
+#include "workstation/startup/SessionLock.h"
+#include "workstation/startup/Shutdown.h"
+#include "workstation/startup/Startup.h"
+#include "workstation/startup/StartupApiClient.h"
+#include "workstation/startup/StartupFailure.h"
+#include "workstation/startup/StartupSettings.h"
+#include "workstation/startup/StartupSignIn.h"
+#include "workstation/startup/StartupUpdates.h"
+#include "workstation/startup/StartupValues.h"
+#include "workstation/startup/TerminationSignals.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -6,8 +6,8 @@
 #include "harness/Loopback.h"
 #include "storage/ViewerStorageScope.h"
 #include "tools/gateway/PasswordHash.h"
-#include "workstation/Startup.h"
-#include "workstation/StartupApiClient.h"
+#include "workstation/startup/Startup.h"
+#include "workstation/startup/StartupApiClient.h"
 
 namespace velk::bench {
 

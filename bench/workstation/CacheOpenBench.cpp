@@ -15,8 +15,8 @@
 #include "storage/ReaderOptions.h"
 #include "storage/VolumeCacheReader.h"
 #include "tools/phantom/CbctVolumeCache.h"
-#include "workstation/MainWindow.h"
-#include "workstation/Startup.h"
+#include "workstation/window/MainWindow.h"
+#include "workstation/startup/Startup.h"
 
 namespace velk::bench {
 

@@ -22,7 +22,7 @@
 #include "imaging/views/SliceViewWidget.h"
 #include "viewer/overlay/GuideGeometry.h"
 #include "viewer/overlay/MprGuideOverlay.h"
-#include "workstation/MainWindow.h"
+#include "workstation/window/MainWindow.h"
 
 namespace velk::bench {
 

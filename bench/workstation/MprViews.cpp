@@ -10,7 +10,7 @@
 #include "imaging/views/SliceView.h"
 #include "imaging/views/SliceViewWidget.h"
 #include "viewer/overlay/MprGuideOverlay.h"
-#include "workstation/MainWindow.h"
+#include "workstation/window/MainWindow.h"
 
 namespace velk::bench {
 

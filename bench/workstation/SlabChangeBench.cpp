@@ -19,7 +19,7 @@
 #include "imaging/views/SliceView.h"
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/overlay/MprGuideOverlay.h"
-#include "workstation/MainWindow.h"
+#include "workstation/window/MainWindow.h"
 
 namespace velk::bench {
 

@@ -21,7 +21,7 @@
 #include "storage/VolumeCacheReader.h"
 #include "testsupport/GuiStallMeter.h"
 #include "tools/phantom/CbctVolumeCache.h"
-#include "viewer/MitkImageAdapter.h"
+#include "viewer/study/MitkImageAdapter.h"
 #include "viewer/display/VolumePanel.h"
 
 #include <vtkCamera.h>

@@ -11,7 +11,7 @@
 #include "SlabChangeBench.h"
 #include "VolumeFrameBench.h"
 #include "harness/Loopback.h"
-#include "workstation/MainWindow.h"
+#include "workstation/window/MainWindow.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "LoopbackHttpsServer.h"
 #include "UpdateTestPki.h"
-#include "app/DesktopUpdateService.h"
+#include "app/update/DesktopUpdateService.h"
 #include "testsupport/TempDir.h"
 
 namespace velk::test {

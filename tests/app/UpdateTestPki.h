@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/InstallerSignature.h"
+#include "app/update/InstallerSignature.h"
 #include "testsupport/TempDir.h"
 
 namespace velk::test {

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "app/DesktopEntryText.h"
-#include "app/MimeAppsList.h"
+#include "app/launch/DesktopEntryText.h"
+#include "app/launch/MimeAppsList.h"
 
 namespace velk {
 namespace {

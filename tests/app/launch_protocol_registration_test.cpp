@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/UrlProtocolHandler.h"
+#include "app/launch/UrlProtocolHandler.h"
 #include "testsupport/TempDir.h"
 
 namespace velk {

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/BuildValues.h"
-#include "app/LaunchApiBase.h"
-#include "app/LaunchRequest.h"
+#include "app/launch/LaunchApiBase.h"
+#include "app/launch/LaunchRequest.h"
 
 namespace velk {
 namespace {

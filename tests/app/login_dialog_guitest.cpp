@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "ShellWorldTest.h"
-#include "app/LoginDialog.h"
-#include "app/SettingsKeys.h"
+#include "app/signin/LoginDialog.h"
+#include "app/settings/SettingsKeys.h"
 #include "harness/Loopback.h"
 
 namespace velk::test {

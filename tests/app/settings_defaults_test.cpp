@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "app/SettingsKeys.h"
-#include "app/ViewerCacheSettings.h"
+#include "app/settings/SettingsKeys.h"
+#include "app/settings/ViewerCacheSettings.h"
 #include "testsupport/TempDir.h"
 
 namespace velk {

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/LegacySettingsMigration.h"
-#include "app/SettingsKeys.h"
+#include "app/settings/LegacySettingsMigration.h"
+#include "app/settings/SettingsKeys.h"
 #include "testsupport/TempDir.h"
 
 namespace velk {

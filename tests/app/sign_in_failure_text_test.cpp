@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/SignInFailureText.h"
+#include "app/signin/SignInFailureText.h"
 
 namespace velk {
 namespace {

@@ -17,7 +17,7 @@
 #include <algorithm>
 
 #include "ShellWorldTest.h"
-#include "app/StudyBrowserWidget.h"
+#include "app/studylist/StudyBrowserWidget.h"
 #include "testsupport/GuiStallMeter.h"
 
 namespace velk::test {

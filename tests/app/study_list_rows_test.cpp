@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/StudyListRows.h"
+#include "app/studylist/StudyListRows.h"
 #include "core/ModalityClassification.h"
 
 namespace velk {

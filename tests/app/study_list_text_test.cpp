@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "app/StudyListText.h"
+#include "app/studylist/StudyListText.h"
 
 namespace velk {
 namespace {

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "UpdateServiceFixture.h"
-#include "app/ReleaseManifest.h"
-#include "app/UpdateUrlTrust.h"
+#include "app/update/ReleaseManifest.h"
+#include "app/update/UpdateUrlTrust.h"
 
 namespace velk {
 namespace {

@@ -5,7 +5,7 @@
 #include <openssl/x509.h>
 
 #include "UpdateServiceFixture.h"
-#include "app/InstallerSignature.h"
+#include "app/update/InstallerSignature.h"
 #include "app/BuildValues.h"
 #include "storage/FileDigest.h"
 

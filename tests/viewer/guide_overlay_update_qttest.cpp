@@ -1,6 +1,6 @@
 #include "overlay_views_fixture.h"
 #include "view_input_fixtures.h"
-#include "viewer/PlaneVectorGeometry.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/overlay/OrientationCode.h"
 #include "viewer/overlay/ScaleBar.h"
 

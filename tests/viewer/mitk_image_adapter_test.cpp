@@ -1,4 +1,4 @@
-#include "viewer/MitkImageAdapter.h"
+#include "viewer/study/MitkImageAdapter.h"
 
 #include "core/Logger.h"
 #include "testsupport/MemoryLogSink.h"

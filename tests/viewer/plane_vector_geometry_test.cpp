@@ -1,4 +1,4 @@
-#include "viewer/PlaneVectorGeometry.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 
 #include "imaging/core/SliceStack.h"
 

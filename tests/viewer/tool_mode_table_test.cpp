@@ -1,4 +1,4 @@
-#include "viewer/tools/ToolModeTable.h"
+#include "viewer/state/ToolModeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "viewer/overlay/VolumeClamp.h"
+#include "viewer/mpr/VolumeClamp.h"
 
 #include "mpr_views_fixture.h"
-#include "viewer/PlaneVectorGeometry.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 
 #include <gtest/gtest.h>
 

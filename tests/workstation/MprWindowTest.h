@@ -6,7 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include "imaging/views/SliceView.h"
-#include "viewer/PlaneVectorGeometry.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/overlay/GuideGeometry.h"
 #include "viewer/overlay/GuideOverlayUpdate.h"
 #include "viewer/overlay/MprGuideOverlay.h"

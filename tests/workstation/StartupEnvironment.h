@@ -16,7 +16,7 @@
 
 #include "core/Logger.h"
 #include "testsupport/TempDir.h"
-#include "workstation/Startup.h"
+#include "workstation/startup/Startup.h"
 
 namespace velk::test {
 

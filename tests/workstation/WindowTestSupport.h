@@ -5,7 +5,7 @@
 
 #include "api/VelkApiClient.h"
 #include "app/ApplicationStyleSheet.h"
-#include "app/StudyBrowserWidget.h"
+#include "app/studylist/StudyBrowserWidget.h"
 #include "core/LogSink.h"
 #include "core/Logger.h"
 #include "harness/SharedWorldTest.h"
@@ -21,7 +21,7 @@
 #include "tools/phantom/CbctVolumeCache.h"
 #include "viewer/chrome/LoadingOverlay.h"
 #include "viewer/chrome/ViewerHeader.h"
-#include "workstation/MainWindow.h"
+#include "workstation/window/MainWindow.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

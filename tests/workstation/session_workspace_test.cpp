@@ -1,8 +1,8 @@
 #include "core/ExclusiveLockFile.h"
 #include "testsupport/TempDir.h"
-#include "workstation/PrivateSessionFolder.h"
-#include "workstation/PurgeStaleSessionWorkspaces.h"
-#include "workstation/SessionWorkspaceNames.h"
+#include "workstation/startup/PrivateSessionFolder.h"
+#include "workstation/startup/PurgeStaleSessionWorkspaces.h"
+#include "workstation/startup/SessionWorkspaceNames.h"
 
 #include <gtest/gtest.h>
 

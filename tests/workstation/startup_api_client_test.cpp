@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/LaunchRequest.h"
-#include "workstation/StartupApiClient.h"
+#include "app/launch/LaunchRequest.h"
+#include "workstation/startup/StartupApiClient.h"
 
 namespace velk {
 namespace {

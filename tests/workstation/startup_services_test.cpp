@@ -8,7 +8,7 @@
 #include "StartupEnvironment.h"
 #include "core/TelemetryEmitter.h"
 #include "testsupport/LoopbackHttpServer.h"
-#include "workstation/Startup.h"
+#include "workstation/startup/Startup.h"
 
 namespace velk {
 namespace {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "StartupEnvironment.h"
-#include "workstation/SessionLock.h"
-#include "workstation/Shutdown.h"
+#include "workstation/startup/SessionLock.h"
+#include "workstation/startup/Shutdown.h"
 
 namespace velk {
 namespace {

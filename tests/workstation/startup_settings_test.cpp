@@ -6,9 +6,9 @@
 #include <chrono>
 
 #include "StartupEnvironment.h"
-#include "app/SettingsKeys.h"
+#include "app/settings/SettingsKeys.h"
 #include "storage/ViewerStorageScope.h"
-#include "workstation/StartupSettings.h"
+#include "workstation/startup/StartupSettings.h"
 
 namespace velk {
 namespace {

@@ -15,14 +15,14 @@
 
 #include "StartupEnvironment.h"
 #include "app/ApplicationStyleSheet.h"
-#include "app/DesktopUpdateService.h"
-#include "workstation/LaunchReportHandOver.h"
-#include "workstation/SessionLock.h"
-#include "workstation/StartupApiClient.h"
-#include "workstation/StartupFailure.h"
-#include "workstation/StartupSignIn.h"
-#include "workstation/StartupUpdates.h"
-#include "workstation/TerminationSignals.h"
+#include "app/update/DesktopUpdateService.h"
+#include "workstation/startup/LaunchReportHandOver.h"
+#include "workstation/startup/SessionLock.h"
+#include "workstation/startup/StartupApiClient.h"
+#include "workstation/startup/StartupFailure.h"
+#include "workstation/startup/StartupSignIn.h"
+#include "workstation/startup/StartupUpdates.h"
+#include "workstation/startup/TerminationSignals.h"
 
 namespace velk {
 namespace {

@@ -3,7 +3,7 @@
 #include "imaging/views/LevelWindowSlider.h"
 #include "imaging/views/SliceRenderer.h"
 #include "viewer/chrome/ToolRail.h"
-#include "viewer/display/KeyboardShortcuts.h"
+#include "workstation/window/KeyboardShortcuts.h"
 #include "viewer/display/WindowPresets.h"
 
 #include <QComboBox>

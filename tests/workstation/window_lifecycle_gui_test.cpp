@@ -3,7 +3,7 @@
 #include "core/ExclusiveLockFile.h"
 #include "viewer/chrome/HeaderBar.h"
 #include "viewer/chrome/ToolRail.h"
-#include "workstation/SessionWorkspaceNames.h"
+#include "workstation/startup/SessionWorkspaceNames.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "viewer/chrome/StudyDisplayTexts.h"
-#include "viewer/chrome/ViewMode.h"
+#include "viewer/state/ViewMode.h"
 
 #include <QString>
 

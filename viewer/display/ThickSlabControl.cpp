@@ -1,6 +1,6 @@
 #include "viewer/display/ThickSlabControl.h"
 
-#include "viewer/PlaneVectorGeometry.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "imaging/views/SliceRenderer.h"
-#include "viewer/chrome/ViewMode.h"
+#include "viewer/state/ViewMode.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/mpr/MprState.h"
 

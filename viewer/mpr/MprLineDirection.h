@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/PlaneVectorGeometry.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/mpr/MprPlane.h"
 
 namespace velk {

@@ -1,7 +1,7 @@
 #include "viewer/overlay/GuideOverlayUpdate.h"
 
 #include "imaging/views/SliceViewWidget.h"
-#include "viewer/PlaneVectorGeometry.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/mpr/MprLineDirection.h"
 #include "viewer/overlay/CornerAnnotations.h"
 #include "viewer/overlay/GuideGeometry.h"

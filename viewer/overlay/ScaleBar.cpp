@@ -1,6 +1,6 @@
 #include "viewer/overlay/ScaleBar.h"
 
-#include "viewer/PlaneVectorGeometry.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 
 #include <cmath>
 

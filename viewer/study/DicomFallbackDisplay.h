@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "imaging/core/Image.h"
-#include "viewer/chrome/ViewMode.h"
+#include "viewer/state/ViewMode.h"
 
 namespace velk {
 

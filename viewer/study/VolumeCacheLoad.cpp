@@ -6,7 +6,7 @@
 #include "storage/ReaderOptions.h"
 #include "storage/VolumeCacheReader.h"
 #include "storage/VolumeCacheStudyDirectory.h"
-#include "viewer/MitkImageAdapter.h"
+#include "viewer/study/MitkImageAdapter.h"
 
 #include <QFile>
 

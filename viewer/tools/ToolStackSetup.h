@@ -3,7 +3,7 @@
 #include "imaging/core/LevelWindowManager.h"
 #include "imaging/views/CameraLink.h"
 #include "imaging/views/SliceViewWidget.h"
-#include "viewer/tools/ToolModeTable.h"
+#include "viewer/state/ToolModeTable.h"
 
 namespace velk {
 

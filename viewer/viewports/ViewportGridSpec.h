@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/viewports/ViewportLayout.h"
+#include "viewer/state/ViewportLayout.h"
 
 #include <array>
 #include <cstdint>

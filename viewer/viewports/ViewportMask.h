@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/chrome/ViewMode.h"
+#include "viewer/state/ViewMode.h"
 
 namespace velk {
 

@@ -4,7 +4,7 @@
 #include "imaging/views/SliceViewWidget.h"
 #include "viewer/display/VolumePanel.h"
 #include "viewer/mpr/MprPlane.h"
-#include "viewer/viewports/ViewportLayout.h"
+#include "viewer/state/ViewportLayout.h"
 
 #include <QFrame>
 #include <QWidget>
