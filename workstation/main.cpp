@@ -9,7 +9,6 @@
 #include "app/launch/LaunchRequest.h"
 #include "app/signin/LoginDialog.h"
 #include "imaging/core/DataStorage.h"
-#include "workstation/window/MainWindow.h"
 #include "workstation/startup/SessionLock.h"
 #include "workstation/startup/Shutdown.h"
 #include "workstation/startup/Startup.h"
@@ -20,6 +19,7 @@
 #include "workstation/startup/StartupUpdates.h"
 #include "workstation/startup/StartupValues.h"
 #include "workstation/startup/TerminationSignals.h"
+#include "workstation/window/MainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

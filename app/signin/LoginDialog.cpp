@@ -14,8 +14,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "api/VelkApiClient.h"
-#include "app/signin/ReturnConsumingLineEdit.h"
 #include "app/settings/SettingsKeys.h"
+#include "app/signin/ReturnConsumingLineEdit.h"
 #include "app/signin/SignInFailureText.h"
 
 namespace velk {

@@ -15,8 +15,8 @@
 #include "storage/ReaderOptions.h"
 #include "storage/VolumeCacheReader.h"
 #include "tools/phantom/CbctVolumeCache.h"
-#include "workstation/window/MainWindow.h"
 #include "workstation/startup/Startup.h"
+#include "workstation/window/MainWindow.h"
 
 namespace velk::bench {
 

@@ -19,8 +19,8 @@
 #include "storage/StudyArchiveDirectoryName.h"
 #include "tools/phantom/CbctStudyWriter.h"
 #include "viewer/viewports/OpenGlAvailability.h"
-#include "workstation/window/MainWindow.h"
 #include "workstation/startup/Startup.h"
+#include "workstation/window/MainWindow.h"
 
 namespace velk::bench {
 

@@ -21,8 +21,8 @@
 #include "storage/VolumeCacheReader.h"
 #include "testsupport/GuiStallMeter.h"
 #include "tools/phantom/CbctVolumeCache.h"
-#include "viewer/study/MitkImageAdapter.h"
 #include "viewer/display/VolumePanel.h"
+#include "viewer/study/MitkImageAdapter.h"
 
 #include <vtkCamera.h>
 #include <vtkFixedPointVolumeRayCastMapper.h>

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "ShellWorldTest.h"
-#include "app/signin/LoginDialog.h"
 #include "app/settings/SettingsKeys.h"
+#include "app/signin/LoginDialog.h"
 #include "harness/Loopback.h"
 
 namespace velk::test {

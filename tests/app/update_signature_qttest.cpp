@@ -5,8 +5,8 @@
 #include <openssl/x509.h>
 
 #include "UpdateServiceFixture.h"
-#include "app/update/InstallerSignature.h"
 #include "app/BuildValues.h"
+#include "app/update/InstallerSignature.h"
 #include "storage/FileDigest.h"
 
 namespace velk {

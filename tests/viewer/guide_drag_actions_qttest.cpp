@@ -1,6 +1,6 @@
 #include "overlay_views_fixture.h"
-#include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/mpr/GuideDragActions.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 
 #include <gtest/gtest.h>
 

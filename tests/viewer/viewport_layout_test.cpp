@@ -1,6 +1,6 @@
-#include "viewer/viewports/MprViewProperties.h"
 #include "viewer/state/ViewportLayout.h"
 #include "viewer/state/ViewportLayoutState.h"
+#include "viewer/viewports/MprViewProperties.h"
 #include "viewer/viewports/ViewportMask.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "imaging/views/LevelWindowSlider.h"
 #include "imaging/views/SliceRenderer.h"
 #include "viewer/chrome/ToolRail.h"
-#include "workstation/window/KeyboardShortcuts.h"
 #include "viewer/display/WindowPresets.h"
+#include "workstation/window/KeyboardShortcuts.h"
 
 #include <QComboBox>
 #include <QSpinBox>

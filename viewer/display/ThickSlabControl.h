@@ -1,9 +1,9 @@
 #pragma once
 
 #include "imaging/views/SliceRenderer.h"
-#include "viewer/state/ViewMode.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/mpr/MprState.h"
+#include "viewer/state/ViewMode.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "imaging/views/SliceViewWidget.h"
 #include "viewer/mpr/PlaneVectorGeometry.h"
-#include "viewer/overlay/MprGuideOverlay.h"
 #include "viewer/mpr/VolumeClamp.h"
+#include "viewer/overlay/MprGuideOverlay.h"
 
 #include <cmath>
 

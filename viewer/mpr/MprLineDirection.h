@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/mpr/MprPlane.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 
 namespace velk {
 

@@ -3,8 +3,8 @@
 #include "imaging/core/ImageGeometry.h"
 #include "imaging/core/Vec3.h"
 #include "imaging/views/SliceRenderer.h"
-#include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/mpr/MprPlane.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 
 #include <QFlags>
 

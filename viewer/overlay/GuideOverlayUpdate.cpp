@@ -1,8 +1,8 @@
 #include "viewer/overlay/GuideOverlayUpdate.h"
 
 #include "imaging/views/SliceViewWidget.h"
-#include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/mpr/MprLineDirection.h"
+#include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/overlay/CornerAnnotations.h"
 #include "viewer/overlay/GuideGeometry.h"
 #include "viewer/overlay/GuideOverlayDamage.h"

@@ -3,12 +3,12 @@
 #include "imaging/core/LevelWindow.h"
 #include "imaging/core/Vec3.h"
 #include "imaging/views/SliceRenderer.h"
-#include "viewer/state/ViewMode.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/mpr/MprState.h"
 #include "viewer/overlay/GuideOverlayModel.h"
 #include "viewer/overlay/OverlayMeasurement.h"
 #include "viewer/state/ToolModeTable.h"
+#include "viewer/state/ViewMode.h"
 
 #include <QColor>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "imaging/core/LevelWindow.h"
-#include "viewer/state/ViewMode.h"
 #include "viewer/state/ToolModeTable.h"
+#include "viewer/state/ViewMode.h"
 #include "viewer/state/ViewportLayoutState.h"
 
 namespace velk {

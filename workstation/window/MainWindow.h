@@ -4,18 +4,18 @@
 #include "imaging/core/Image.h"
 #include "imaging/core/LevelWindow.h"
 #include "imaging/core/Subscription.h"
-#include "viewer/state/ViewMode.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/mpr/MprState.h"
 #include "viewer/mpr/ViewCoordinator.h"
 #include "viewer/state/OpenStudy.h"
+#include "viewer/state/ToolModeTable.h"
+#include "viewer/state/ViewMode.h"
+#include "viewer/state/ViewingState.h"
+#include "viewer/state/ViewportLayout.h"
 #include "viewer/study/OrthancImageLoadResult.h"
 #include "viewer/study/StudyLoadControl.h"
 #include "viewer/study/StudyLoadGuard.h"
 #include "viewer/study/VolumeCacheLoad.h"
-#include "viewer/state/ToolModeTable.h"
-#include "viewer/state/ViewingState.h"
-#include "viewer/state/ViewportLayout.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "viewer/chrome/HeaderBar.h"
 #include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
-#include "workstation/window/KeyboardShortcuts.h"
 #include "viewer/viewports/ViewportSet.h"
+#include "workstation/window/KeyboardShortcuts.h"
 
 #include <QMessageBox>
 #include <QPushButton>

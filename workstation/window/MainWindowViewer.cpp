@@ -71,5 +71,4 @@ void MainWindow::reset3DCamera() {
     view->update();
 }
 
-
 }  // namespace velk
