@@ -175,8 +175,11 @@ TEST_F(ChromeWindow, VolumeInMpr) {
     ChromeViewModeInput input;
     input.study = {"DOE^JANE", "1.2.826.0.1.3680043.8.498.12345678901234567890123456789012345678",
                    "CBCT", "20240131"};
-    input.thickSlabOn = true;
     apply(ViewMode::Mpr, input);
+    // As the slab controller shows a slab that is on.
+    toolRail->controls().thickSlab->setChecked(true);
+    toolRail->controls().slabMethod->setEnabled(true);
+    toolRail->controls().slabThickness->setEnabled(true);
     toolRail->controls().windowLevel->setChecked(true);
     toolRail->controls().slabMethod->setCurrentIndex(1);  // the longest method name
     overlay->show();
@@ -198,8 +201,8 @@ TEST_F(ChromeWindow, RadiographInTwoD) {
     ChromeViewModeInput input;
     input.study = {"ROE^JOHN", "1.2.3.4.5", "PX", "20240202"};
     input.panoramicUpright = true;
-    input.inverted = true;
     apply(ViewMode::TwoD, input);
+    toolRail->controls().invert->setChecked(true);
     toolRail->controls().mirror->setChecked(true);
     overlay->show();
     overlay->showProgress("Downloading", 12, 10);

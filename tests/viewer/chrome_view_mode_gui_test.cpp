@@ -111,50 +111,24 @@ TEST(ChromeViewMode, ALongUidIsShortenedInTheSubtitleButWholeInItsToolTip) {
     EXPECT_EQ(chrome.viewerHeader.subtitleLabel()->toolTip(), "Study Instance UID: " + kUid64);
 }
 
-TEST(ChromeViewMode, SlabBoxesAreEnabledInMprOnlyWithTheSlabOn) {
-    for (bool slabOn : {false, true}) {
-        Chrome chrome;
-        ChromeViewModeInput input = StudyInput("CT");
-        input.thickSlabOn = slabOn;
-        chrome.apply(ViewMode::Mpr, input);
-        EXPECT_EQ(chrome.rail().thickSlab->isChecked(), slabOn);
-        EXPECT_EQ(chrome.rail().slabMethod->isEnabled(), slabOn);
-        EXPECT_EQ(chrome.rail().slabThickness->isEnabled(), slabOn);
-        // The 2D review never combines slices, whatever the slab switch says.
-        chrome.apply(ViewMode::TwoD, input);
-        EXPECT_FALSE(chrome.rail().thickSlab->isEnabled());
-        EXPECT_FALSE(chrome.rail().slabMethod->isEnabled());
-        EXPECT_FALSE(chrome.rail().slabThickness->isEnabled());
-    }
-}
-
-TEST(ChromeViewMode, MprChecksTheCrosshairAsTheGuideLinesAre) {
+TEST(ChromeViewMode, TheSlabSwitchTakesInputInMprOnly) {
     Chrome chrome;
-    ChromeViewModeInput input = StudyInput("CT");
-    input.guideLinesShown = false;
-    chrome.apply(ViewMode::Mpr, input);
-    EXPECT_FALSE(chrome.group().crosshairButton()->isChecked());
+    chrome.apply(ViewMode::Mpr, StudyInput("CT"));
+    EXPECT_TRUE(chrome.rail().thickSlab->isEnabled());
+    // The 2D review never combines slices.
+    chrome.apply(ViewMode::TwoD, StudyInput("CT"));
+    EXPECT_FALSE(chrome.rail().thickSlab->isEnabled());
 }
 
 TEST(ChromeViewMode, TwoDShowsTheReviewToolsWithTheWindowLevelTool) {
     Chrome chrome;
-    // Leave the rail as an MPR session with other tools would.
     chrome.apply(ViewMode::Mpr, StudyInput("CT"));
-    for (QToolButton* button : {chrome.rail().pan, chrome.rail().scroll, chrome.rail().length,
-                                chrome.rail().mprRotate, chrome.rail().ovalRoi}) {
-        button->setChecked(true);
-    }
-    chrome.rail().windowLevel->setChecked(false);
-
-    ChromeViewModeInput input = StudyInput("PX");
-    input.inverted = true;
-    chrome.apply(ViewMode::TwoD, input);
+    chrome.apply(ViewMode::TwoD, StudyInput("PX"));
 
     StudyControlsGroup& group = chrome.group();
     EXPECT_FALSE(chrome.headerBar.studyControlsVisible());
     EXPECT_EQ(group.modeBadge()->text(), "PX 2D");
     EXPECT_TRUE(group.infoBadge()->isHidden());
-    EXPECT_EQ(group.tonesBadge()->text(), "Inverted tones");
     EXPECT_FALSE(group.tonesBadge()->isHidden());
     EXPECT_EQ(group.orientationBadge()->text(), "Original view");
     EXPECT_FALSE(group.orientationBadge()->isHidden());
@@ -164,7 +138,6 @@ TEST(ChromeViewMode, TwoDShowsTheReviewToolsWithTheWindowLevelTool) {
     EXPECT_TRUE(group.previousButton()->isHidden());
     EXPECT_TRUE(group.nextButton()->isHidden());
     EXPECT_TRUE(group.crosshairButton()->isHidden());
-    EXPECT_TRUE(group.invertButton()->isChecked());
     EXPECT_FALSE(group.invertButton()->isHidden());
 
     const ToolRailSections& s = chrome.sections();
@@ -185,14 +158,6 @@ TEST(ChromeViewMode, TwoDShowsTheReviewToolsWithTheWindowLevelTool) {
     }
     EXPECT_TRUE(r.scroll->isHidden());
     EXPECT_FALSE(r.invert->isHidden());
-    EXPECT_TRUE(r.invert->isChecked());
-
-    EXPECT_TRUE(r.windowLevel->isChecked());
-    for (QToolButton* button :
-         {r.mprRotate, r.pan, r.scroll, r.zoom, r.length, r.angle, r.probe, r.boxRoi, r.ovalRoi}) {
-        EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
-    }
-    EXPECT_TRUE(r.mprLines->isChecked());
 
     EXPECT_EQ(chrome.viewerHeader.titleLabel()->text(), "DOE^JANE");
     EXPECT_EQ(chrome.viewerHeader.subtitleLabel()->text(), "PX  ·  20240131  ·  Study 1.2.3.4");
@@ -208,13 +173,8 @@ TEST(ChromeViewMode, TwoDBadgesFollowModalityTonesAndUprightPanoramic) {
     ChromeViewModeInput input;
     input.panoramicUpright = true;
     input.note = "Panoramic shown upright.";
-    input.guideLinesShown = false;
     chrome.apply(ViewMode::TwoD, input);
     EXPECT_EQ(chrome.group().modeBadge()->text(), "2D Study");
-    EXPECT_EQ(chrome.group().tonesBadge()->text(), "Normal tones");
-    EXPECT_FALSE(chrome.group().invertButton()->isChecked());
-    EXPECT_FALSE(chrome.rail().invert->isChecked());
-    EXPECT_FALSE(chrome.rail().mprLines->isChecked());
     EXPECT_EQ(chrome.viewerHeader.modeBadge()->text(), "PANO · upright");
     EXPECT_EQ(chrome.viewerHeader.modeBadge()->toolTip(), "Panoramic shown upright.");
 }
@@ -247,8 +207,7 @@ std::vector<int> RailAndGroupStates(Chrome& chrome) {
 TEST(ChromeViewMode, ApplyingAModeTwiceGivesTheSameWidgets) {
     for (ViewMode mode : {ViewMode::None, ViewMode::Mpr, ViewMode::TwoD}) {
         Chrome chrome;
-        ChromeViewModeInput input = StudyInput("CT");
-        input.thickSlabOn = true;
+        const ChromeViewModeInput input = StudyInput("CT");
         chrome.apply(mode, input);
         const std::vector<int> once = RailAndGroupStates(chrome);
         const QString subtitle = chrome.viewerHeader.subtitleLabel()->text();

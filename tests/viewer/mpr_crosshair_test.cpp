@@ -146,14 +146,14 @@ TEST(MprCrosshair, AViewPagingOnItsOwnTakesTheCrosshairAlongItsNormal) {
     img::SliceRenderer& axial = views.renderer(MprPlane::Axial);
     const Vec3 before = views.state.crosshair();
     const img::Vec2 inPlane = axial.currentPlane().map(before);
+    // The state follows the view's stepper itself: nobody calls back into it.
     axial.navigator().stepper().setPos(axial.navigator().stepper().pos() + 3);
-    views.state.syncCrosshairToSlices();
     const Vec3 after = views.state.crosshair();
     EXPECT_NEAR(axial.currentPlane().signedDistance(after), 0.0, 1e-9);
     EXPECT_NEAR(img::dot(after - before, axial.currentPlane().normal()), 3 * 0.5, 1e-9);
     EXPECT_NEAR(axial.currentPlane().map(after).x, inPlane.x, 1e-9);
     EXPECT_NEAR(axial.currentPlane().map(after).y, inPlane.y, 1e-9);
-    EXPECT_EQ(views.reported, std::vector<MprChanges>{MprChange::Crosshair});
+    EXPECT_EQ(views.reported, std::vector<MprChanges>{MprChange::Slices | MprChange::Crosshair});
 }
 
 // Near an edge of the volume, the next slice of a turned view may cross the box beside the

@@ -40,7 +40,7 @@ struct MprViews {
             state.setView(plane, &r);
         }
         state.setImageGeometry(geometry);
-        state.setChangeListener([this](MprChanges changes) { reported.push_back(changes); });
+        reporting = state.subscribe([this](MprChanges changes) { reported.push_back(changes); });
     }
 
     img::SliceRenderer& renderer(MprPlane plane) { return renderers[MprPlaneIndex(plane)]; }
@@ -71,6 +71,7 @@ struct MprViews {
     std::array<img::SliceRenderer, 3> renderers;
     MprState state;
     std::vector<MprChanges> reported;
+    img::Subscription reporting;
 };
 
 inline double Distance(const img::Vec2& a, const img::Vec2& b) {

@@ -75,7 +75,7 @@ struct OverlayViews {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
         rendering.initializeViews(image->geometry(), true);
         state.setImageGeometry(image->geometry());
-        state.setChangeListener([this](MprChanges) {
+        refreshing = state.subscribe([this](MprChanges) {
             refresh();
             rendering.requestUpdateAll();
         });
@@ -165,6 +165,7 @@ struct OverlayViews {
     QWidget host;
     std::array<img::SliceViewWidget*, 3> widgets{};
     std::array<MprGuideOverlay*, 3> overlays{};
+    img::Subscription refreshing;
 };
 
 }  // namespace velk::test

@@ -3,6 +3,7 @@
 #include "harness/HttpCalls.h"
 #include "tools/phantom/RadiographWriter.h"
 #include "viewer/chrome/HeaderBar.h"
+#include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
 
 #include <QAction>
@@ -87,20 +88,23 @@ TEST_F(OrthancRoadTest, RadiographsOpenInTheTwoDReview) {
     struct Case {
         phantom::RadiographKind kind;
         const char* modality;
+        const char* orientation;
         const char* artifact;
     };
-    for (const Case& c : {Case{phantom::RadiographKind::Panoramic, "PX", "pacs-2d-panoramic"},
-                          Case{phantom::RadiographKind::Cephalometric, "DX", "pacs-2d-ceph"}}) {
+    for (const Case& c : {Case{phantom::RadiographKind::Panoramic, "PX",
+                               "Panorama corrected upright", "pacs-2d-panoramic"},
+                          Case{phantom::RadiographKind::Cephalometric, "DX", "Original orientation",
+                               "pacs-2d-ceph"}}) {
         SCOPED_TRACE(c.modality);
         const UploadedStudy study = UploadRadiograph(c.kind);
         const std::size_t displayed = log_->Count("DICOM fallback image displayed in 2D mode");
         // The study list may know no modality: the series' own one is shown.
         Open(study, QString());
         ASSERT_TRUE(WaitForStatus(Loaded("in 2D mode", study), 30s)) << Status().toStdString();
-        EXPECT_TRUE(Header().modeBadge()->toolTip().startsWith(
-            QStringLiteral("Non-volumetric study loaded in 2D mode (%1).  |  Series: ")
-                .arg(QString::fromUtf8(c.modality))))
-            << Header().modeBadge()->toolTip().toStdString();
+        // The review opens as its orientation controls do: the header names the orientation.
+        EXPECT_EQ(Header().modeBadge()->toolTip(), QString::fromUtf8(c.orientation));
+        EXPECT_EQ(window_->findChild<StudyControlsGroup*>()->orientationBadge()->text(),
+                  QString::fromUtf8(c.orientation));
         const auto lines = log_->Lines("DICOM fallback image displayed in 2D mode");
         ASSERT_EQ(lines.size(), displayed + 1);
         EXPECT_EQ(lines.back()["meta"]["dimensions"], "96x64x1");

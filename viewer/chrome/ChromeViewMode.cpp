@@ -1,5 +1,6 @@
 #include "viewer/chrome/ChromeViewMode.h"
 
+#include "viewer/chrome/ChromeControlTable.h"
 #include "viewer/chrome/HeaderBar.h"
 #include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
@@ -20,10 +21,6 @@ void PrepareStudyControls(StudyControlsGroup& group, bool volume, const StudyDis
                           const ChromeViewModeInput& input) {
     group.modeBadge()->setText(volume ? QStringLiteral("MPR") : TwoDModeBadgeText(texts));
     group.infoBadge()->hide();
-    if (!volume) {
-        group.tonesBadge()->setText(input.inverted ? QStringLiteral("Inverted tones")
-                                                   : QStringLiteral("Normal tones"));
-    }
     group.tonesBadge()->setVisible(!volume);
     group.orientationBadge()->setText(volume ? QStringLiteral("Active plane")
                                              : QStringLiteral("Original view"));
@@ -40,10 +37,6 @@ void PrepareStudyControls(StudyControlsGroup& group, bool volume, const StudyDis
     group.previousButton()->setVisible(volume);
     group.nextButton()->setVisible(volume);
     group.crosshairButton()->setVisible(volume);
-    if (volume) {
-        group.crosshairButton()->setChecked(input.guideLinesShown);
-    }
-    group.invertButton()->setChecked(!volume && input.inverted);
     group.invertButton()->setVisible(!volume);
 }
 
@@ -58,36 +51,15 @@ void ShowSections(const ToolRailSections& sections, bool volume) {
     sections.layout->setVisible(volume);
 }
 
-// The tools that move through or combine slices work on a volume only; inverting tones is the
-// 2D review's, which also always starts with the window/level tool and no rotation.
-void PrepareRail(const ToolRailControls& rail, bool volume, const ChromeViewModeInput& input) {
-    for (QToolButton* button :
-         {rail.windowLevel, rail.pan, rail.zoom, rail.fitToView, rail.resetView}) {
-        button->setEnabled(true);
-    }
-    for (QToolButton* button :
-         {rail.mprLines, rail.mprRotate, rail.thickSlab, rail.scroll, rail.planes[0],
-          rail.planes[1], rail.planes[2], rail.previous, rail.next}) {
-        button->setEnabled(volume);
+// The controls whose use depends on the view mode: the tools that move through or combine
+// slices work on a volume only, inverting tones is the 2D review's. A control's checked state
+// is its value's, bound by the controller that owns the value.
+void PrepareRail(const ToolRailControls& rail, bool volume) {
+    for (const ChromeControlRow& row : ChromeControlRows(rail)) {
+        row.control->setEnabled(volume ? row.inMpr : row.inTwoD);
     }
     rail.scroll->setVisible(volume);
-    if (volume) {
-        rail.thickSlab->setChecked(input.thickSlabOn);
-    }
-    rail.slabMethod->setEnabled(volume && input.thickSlabOn);
-    rail.slabThickness->setEnabled(volume && input.thickSlabOn);
-    rail.invert->setEnabled(!volume);
-    rail.invert->setChecked(!volume && input.inverted);
     rail.invert->setVisible(!volume);
-    if (volume) {
-        return;
-    }
-    rail.windowLevel->setChecked(true);
-    for (QToolButton* button : {rail.mprRotate, rail.pan, rail.scroll, rail.zoom, rail.length,
-                                rail.angle, rail.probe, rail.boxRoi, rail.ovalRoi}) {
-        button->setChecked(false);
-    }
-    rail.mprLines->setChecked(input.guideLinesShown);
 }
 
 void ShowStudyInHeader(ViewerHeader& header, bool volume, const StudyDisplayTexts& texts,
@@ -129,7 +101,7 @@ void ApplyViewModeToChrome(ViewMode mode, const ChromeViewModeInput& input,
     PrepareStudyControls(*chrome.headerBar->studyControls(), volume, texts, input);
     chrome.toolRail->show();
     ShowSections(chrome.toolRail->sections(), volume);
-    PrepareRail(chrome.toolRail->controls(), volume, input);
+    PrepareRail(chrome.toolRail->controls(), volume);
     ShowStudyInHeader(*chrome.viewerHeader, volume, texts, input);
 }
 

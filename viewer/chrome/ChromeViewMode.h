@@ -15,9 +15,6 @@ class ViewerHeader;
 struct ChromeViewModeInput {
     StudyTexts study;
     QString note;  // why the mode was chosen; empty for the mode's standard text
-    bool guideLinesShown = true;
-    bool thickSlabOn = false;
-    bool inverted = false;
     bool panoramicUpright = false;
 };
 
@@ -28,15 +25,11 @@ struct ChromeWidgets {
     ToolRail* toolRail = nullptr;
 };
 
-// Shows, enables, checks and fills the chrome for a view mode: the header bar's study
-// controls (prepared, the group itself stays hidden), the tool rail's sections and buttons,
-// and the viewer header with its badge. In the 2D review it also checks the buttons of the
-// window/level tool, which the 2D review always starts with.
-//
-// The window's own side of the switch stays with the window: storing the mode under its
-// restoring guard, the tool mode, the draft measurement, the flip buttons, the layouts, the
-// 3D panel and the level-window slider. Calling this twice with the same arguments leaves the
-// same widgets.
+// Shows, enables and fills the chrome for a view mode: the header bar's study controls
+// (prepared, the group itself stays hidden), the tool rail's sections and buttons, and the
+// viewer header with its badge. What the controls show checked is bound to the viewing and
+// MPR states by their controllers. Calling this twice with the same arguments leaves the same
+// widgets.
 void ApplyViewModeToChrome(ViewMode mode, const ChromeViewModeInput& input,
                            const ChromeWidgets& chrome);
 

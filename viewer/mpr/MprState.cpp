@@ -12,9 +12,25 @@ bool IsMprPlane(MprPlane plane) {
 }  // namespace
 
 void MprState::setView(MprPlane plane, img::SliceRenderer* renderer) {
-    if (IsMprPlane(plane)) {
-        views_[MprPlaneIndex(plane)] = renderer;
+    if (!IsMprPlane(plane)) {
+        return;
     }
+    views_[MprPlaneIndex(plane)] = renderer;
+    img::Subscription& subscription = stepperSubscriptions_[MprPlaneIndex(plane)];
+    subscription.reset();
+    if (renderer != nullptr) {
+        subscription = renderer->navigator().stepper().subscribe([this] { followSteppedView(); });
+    }
+}
+
+void MprState::followSteppedView() {
+    // The state's own operations project the crosshair themselves once the views have moved,
+    // and report the slices with their other changes.
+    if (drivingViews_ > 0) {
+        return;
+    }
+    const Operation operation(*this);
+    notify(MprChange::Slices | followMovedSlices());
 }
 
 img::SliceRenderer* MprState::view(MprPlane plane) const {
@@ -26,6 +42,7 @@ void MprState::setImageGeometry(std::optional<img::ImageGeometry> geometry) {
 }
 
 void MprState::resetViewerState() {
+    const Operation operation(*this);
     MprChanges changes;
     if (crosshairValid_) {
         changes |= MprChange::Crosshair;
@@ -40,6 +57,7 @@ void MprState::resetViewerState() {
 }
 
 void MprState::setActivePlane(MprPlane plane) {
+    const Operation operation(*this);
     if (plane == activePlane_) {
         return;
     }
@@ -48,6 +66,7 @@ void MprState::setActivePlane(MprPlane plane) {
 }
 
 void MprState::applyCrosshairPosition(const img::Vec3& point) {
+    const Operation operation(*this);
     notify(placeCrosshair(point));
 }
 
@@ -60,6 +79,7 @@ CrosshairMove MprState::setCrosshairPosition(const img::Vec3& point) {
 }
 
 CrosshairMove MprState::stepCrosshairAlongNormal(MprPlane plane, double slices) {
+    const Operation operation(*this);
     const img::SliceRenderer* renderer = view(plane);
     if (!crosshairValid_ || renderer == nullptr) {
         return CrosshairMove::Ignored;
@@ -86,16 +106,21 @@ void MprState::captureSlicePositions() {
 }
 
 void MprState::syncCrosshairToSlices() {
+    const Operation operation(*this);
     if (applyingMprRotation_) {
         return;
     }
+    notify(followMovedSlices());
+}
+
+MprChanges MprState::followMovedSlices() {
     if (!crosshairValid_ || !slicePositionsRecorded_) {
         captureSlicePositions();
-        return;
+        return {};
     }
     const MprChanges changes = projectCrosshairOntoMovedSlices(recordedSlicePositions_);
     captureSlicePositions();
-    notify(changes);
+    return changes;
 }
 
 double MprState::sliceSpacingMm(MprPlane plane) const {
@@ -176,14 +201,14 @@ MprChanges MprState::projectCrosshairOntoMovedSlices(const SlicePositions& befor
 
 void MprState::notify(MprChanges changes) {
     pending_ |= changes;
-    if (drivingViews_ > 0 || !pending_) {
+    if (drivingViews_ > 0 || heldAnnouncements_ > 0 || !pending_) {
         return;
     }
     const MprChanges reported = pending_;
     pending_ = {};
-    if (listener_) {
-        listener_(reported);
-    }
+    const bool wasAnnouncing = std::exchange(announcing_, true);
+    observers_.notify(reported);
+    announcing_ = wasAnnouncing;
 }
 
 }  // namespace velk

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "imaging/core/ImageGeometry.h"
+#include "imaging/core/ObserverList.h"
+#include "imaging/core/Subscription.h"
 #include "imaging/core/Vec3.h"
 #include "imaging/views/SliceRenderer.h"
 #include "viewer/mpr/MprPlane.h"
@@ -35,19 +37,41 @@ enum class CrosshairMove {
 
 // The one place that holds the MPR geometry of the three views: the crosshair, the rotation
 // basis of the three planes, the thick-slab settings and the active plane. It drives the
-// views' navigators and cameras; views and overlays read it when they paint, and the change
-// listener hears once per operation what changed. It observes nothing: whoever lets a view
-// page on its own calls syncCrosshairToSlices() from that view's stepper observer.
+// views' navigators and cameras; views and overlays read it when they paint, and each
+// subscriber hears once per operation what changed. It observes the views' steppers itself,
+// so that a view paging on its own moves the crosshair without anyone calling back in.
 class MprState {
 public:
     using SlabHalfSlices = std::array<std::int32_t, 3>;
-    using ChangeListener = std::function<void(MprChanges)>;
 
     static constexpr int kMaxSlabHalfSlices = 25;
 
-    void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
+    // Announcements come after the operation has ended, never from inside it.
+    img::Subscription subscribe(std::function<void(MprChanges)> observer) {
+        return observers_.subscribe(std::move(observer));
+    }
+    // How many operations were called from a subscriber while it was being told of a change:
+    // each is a loop back into the state that the window's flow must never make.
+    int reentries() const { return reentries_; }
 
-    // The renderer of a plane's view, null while the view does not exist.
+    // Holds the announcements of the operations run while it lives back until it ends, so
+    // that a gesture of several operations is told once.
+    class [[nodiscard]] AnnouncementGroup {
+    public:
+        explicit AnnouncementGroup(MprState& state) : state_(state) { ++state_.heldAnnouncements_; }
+        ~AnnouncementGroup() {
+            --state_.heldAnnouncements_;
+            state_.notify({});
+        }
+        AnnouncementGroup(const AnnouncementGroup&) = delete;
+        AnnouncementGroup& operator=(const AnnouncementGroup&) = delete;
+
+    private:
+        MprState& state_;
+    };
+
+    // The renderer of a plane's view, null while the view does not exist. The state follows
+    // the view's stepper from now on.
     void setView(MprPlane plane, img::SliceRenderer* renderer);
     img::SliceRenderer* view(MprPlane plane) const;
     // The displayed image's geometry, against which crosshair moves are checked.
@@ -121,6 +145,19 @@ public:
 private:
     using SlicePositions = std::array<int, 3>;
 
+    // Marks a public operation: one that starts during an announcement is a re-entry.
+    class Operation {
+    public:
+        explicit Operation(MprState& state) {
+            if (state.announcing_) ++state.reentries_;
+        }
+    };
+
+    // A view's stepper moved on its own.
+    void followSteppedView();
+    // Puts the crosshair onto the slices that moved since the last record, and records them.
+    MprChanges followMovedSlices();
+
     MprChanges placeCrosshair(const img::Vec3& point);
     SlicePositions currentSlicePositions() const;
     // Projects the crosshair onto the current slice of each view whose position differs from
@@ -128,15 +165,19 @@ private:
     MprChanges projectCrosshairOntoMovedSlices(const SlicePositions& before);
     MprChanges takeBaselineFromViews();
     bool reorientViews(std::optional<MprPlane> skipped);
-    // Tells the listener, unless the state is still driving the views: changes reported
-    // meanwhile (from the views' observers) go out with the driving operation's own.
+    // Tells the subscribers, unless the state is still driving the views: changes reported
+    // meanwhile (from the views' steppers) go out with the driving operation's own.
     void notify(MprChanges changes);
 
     std::array<img::SliceRenderer*, 3> views_{};
     std::optional<img::ImageGeometry> imageGeometry_;
-    ChangeListener listener_;
+    img::ObserverList<MprChanges> observers_;
+    std::array<img::Subscription, 3> stepperSubscriptions_;
     MprChanges pending_;
     int drivingViews_ = 0;
+    int heldAnnouncements_ = 0;
+    bool announcing_ = false;
+    int reentries_ = 0;
 
     MprPlane activePlane_ = MprPlane::Axial;
 

@@ -17,11 +17,13 @@ bool IsUsableBasis(const MprPlaneBases& bases) {
 }  // namespace
 
 bool MprState::captureMprOrthogonalBaseline() {
+    const Operation operation(*this);
     notify(takeBaselineFromViews());
     return mprBasisValid_;
 }
 
 bool MprState::rotateGuides(MprPlane ownPlane, double increment) {
+    const Operation operation(*this);
     if (!crosshairValid_ || !(std::abs(increment) > 1e-6)) {
         return false;
     }
@@ -47,12 +49,14 @@ bool MprState::rotateGuides(MprPlane ownPlane, double increment) {
 }
 
 bool MprState::applyMprRotation(std::optional<MprPlane> skipped) {
+    const Operation operation(*this);
     const bool ran = reorientViews(skipped);
     notify(ran ? MprChanges(MprChange::Slices) : MprChanges());
     return ran;
 }
 
 bool MprState::restoreMprBasis(const MprPlaneBases& bases) {
+    const Operation operation(*this);
     if (!IsUsableBasis(bases)) {
         return false;
     }

@@ -6,6 +6,7 @@
 namespace velk {
 
 void MprState::setSlabEnabled(bool enabled) {
+    const Operation operation(*this);
     if (enabled == slabEnabled_) {
         return;
     }
@@ -14,6 +15,7 @@ void MprState::setSlabEnabled(bool enabled) {
 }
 
 void MprState::setSlabMethod(std::uint32_t method) {
+    const Operation operation(*this);
     if (method == slabMethod_) {
         return;
     }
@@ -26,6 +28,7 @@ std::int32_t MprState::slabHalfSlices(MprPlane plane) const {
 }
 
 bool MprState::setSlabHalfSlices(MprPlane plane, int n) {
+    const Operation operation(*this);
     const std::int32_t clamped = std::clamp(n, 0, kMaxSlabHalfSlices);
     std::int32_t& stored = slabHalfSlices_[MprPlaneIndex(plane)];
     if (clamped == stored) {
@@ -37,6 +40,7 @@ bool MprState::setSlabHalfSlices(MprPlane plane, int n) {
 }
 
 void MprState::restoreSlab(bool enabled, const SlabHalfSlices& halfSlices) {
+    const Operation operation(*this);
     if (enabled == slabEnabled_ && halfSlices == slabHalfSlices_) {
         return;
     }

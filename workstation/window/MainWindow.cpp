@@ -2,20 +2,34 @@
 
 #include "api/StudySourcePreference.h"
 #include "api/VelkApiClient.h"
+#include "app/ShellActions.h"
 #include "app/settings/SettingsKeys.h"
 #include "app/settings/ViewerCacheSettings.h"
 #include "imaging/core/DataStorage.h"
 #include "imaging/views/LevelWindowSlider.h"
 #include "imaging/views/RenderingManager.h"
 #include "storage/ViewerStorageScope.h"
+#include "viewer/chrome/ViewModeController.h"
+#include "viewer/display/DisplayController.h"
+#include "viewer/display/ThickSlabController.h"
+#include "viewer/display/VolumePanelController.h"
+#include "viewer/findings/FindingsController.h"
+#include "viewer/keyimages/KeyImageController.h"
+#include "viewer/measurements/MeasurementController.h"
+#include "viewer/mpr/MprWorkspaceController.h"
+#include "viewer/readingstate/ReadingStateController.h"
+#include "viewer/study/StudyDisplay.h"
+#include "viewer/study/StudyRoadController.h"
+#include "viewer/tools/ToolController.h"
 #include "viewer/viewports/ViewportSet.h"
+#include "viewer/viewports/ViewportsController.h"
+#include "viewer/wordreport/WordReportController.h"
 #include "workstation/startup/PrivateSessionFolder.h"
 #include "workstation/startup/PurgeStaleSessionWorkspaces.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QSettings>
 #include <QStandardPaths>
@@ -72,33 +86,20 @@ MainWindow::MainWindow(std::shared_ptr<img::DataStorage> dataStorage, const QStr
 
     buildViewerArea();
     buildHeaderBar();
-
     statusLabel_ = new QLabel(QStringLiteral("Ready"), this);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusBar()->addWidget(statusLabel_, 1);
+    buildControllers();
+    connectHeaderBar();
 
-    loadRecentStudies();
-
-    wordFileWatcher_ = new QFileSystemWatcher(this);
-    wordSaveTimer_ = new QTimer(this);
-    wordSaveTimer_->setSingleShot(true);
-    wordSaveTimer_->setInterval(1500);
-    connect(wordFileWatcher_, &QFileSystemWatcher::fileChanged, this,
-            &MainWindow::onWordDocumentChanged);
-    connect(wordFileWatcher_, &QFileSystemWatcher::directoryChanged, this,
-            &MainWindow::onWordDocumentChanged);
-    connect(wordSaveTimer_, &QTimer::timeout, this, &MainWindow::saveChangedWordDocument);
-
-    telemetryTimer_ = new QTimer(this);
-    telemetryTimer_->setInterval(5000);
-    connect(telemetryTimer_, &QTimer::timeout, this, &MainWindow::flushTelemetry);
-    telemetryTimer_->start();
-
+    readingState_->loadRecentStudies();
     installWindowShortcuts();
     installShortcuts();
 
     if (previousSessionCrashed_) {
-        QTimer::singleShot(500, this, &MainWindow::promptRecoverSession);
+        QTimer::singleShot(500, this, [this] {
+            shell_->promptRecoverSession([this] { readingState_->recoverLastSession(); });
+        });
     }
 }
 
@@ -128,22 +129,50 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // would otherwise let a load finishing meanwhile show its study in the closing window.
     closeStudy();
     if (client_->IsAuthenticated()) client_->PostViewerAudit(QStringLiteral("SESSION_END"));
-    saveSessionState();
+    readingState_->saveSessionState();
     event->accept();
 }
 
-void MainWindow::onStudyDoubleClicked(const QString& orthancId, const QString& studyUID,
-                                      const QString& patientName, const QString& modality,
-                                      const QString& studyDate) {
-    openStudy(orthancId, studyUID, patientName, modality, studyDate);
+void MainWindow::openStudy(const QString& orthancId, const QString& studyUID,
+                           const QString& patientName, const QString& modality,
+                           const QString& studyDate) {
+    studyRoad_->openStudy(orthancId, studyUID, patientName, modality, studyDate);
 }
 
-void MainWindow::onWindowLevelChanged(img::LevelWindow lw) {
-    viewing_.levelWindow = lw;
-    // The corner annotations name the level window: a drag must not leave them stale. The 3D
-    // view's picture does not depend on it.
-    refreshGuideOverlays();
-    rendering_->requestUpdateSliceViews();
+void MainWindow::closeStudy() {
+    studyRoad_->closeStudy();
+}
+
+void MainWindow::cancelStudyLoading() {
+    studyRoad_->cancelStudyLoading();
+}
+
+void MainWindow::applyViewportLayout(ViewportLayout layout, ViewportSlot primary) {
+    viewportLayouts_->applyViewportLayout(layout, primary);
+}
+
+void MainWindow::setLayout(ViewportLayout layout) {
+    viewportLayouts_->setLayout(layout);
+}
+
+void MainWindow::toggleMaximisedViewport(MprPlane plane) {
+    viewportLayouts_->toggleMaximisedViewport(plane);
+}
+
+void MainWindow::setActivePlane(MprPlane plane) {
+    mprWorkspace_->setActivePlane(plane);
+}
+
+void MainWindow::refreshGuideOverlays() {
+    mprWorkspace_->refreshGuideOverlays();
+}
+
+void MainWindow::setViewMode(ViewMode mode, const QString& note) {
+    viewModes_->setViewMode(mode, note);
+}
+
+void MainWindow::setToolMode(ToolMode mode) {
+    tools_->setToolMode(mode);
 }
 
 }  // namespace velk

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "imaging/core/DataNode.h"
-#include "imaging/core/Image.h"
-#include "imaging/core/LevelWindow.h"
-#include "imaging/core/Subscription.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/mpr/MprState.h"
 #include "viewer/mpr/ViewCoordinator.h"
@@ -12,10 +8,7 @@
 #include "viewer/state/ViewMode.h"
 #include "viewer/state/ViewingState.h"
 #include "viewer/state/ViewportLayout.h"
-#include "viewer/study/OrthancImageLoadResult.h"
 #include "viewer/study/StudyLoadControl.h"
-#include "viewer/study/StudyLoadGuard.h"
-#include "viewer/study/VolumeCacheLoad.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -25,25 +18,35 @@
 #include <memory>
 
 class QCloseEvent;
-class QFileSystemWatcher;
 class QGridLayout;
 class QLabel;
-class QTimer;
 
 namespace velk {
 
+class DisplayController;
+class FindingsController;
 class HeaderBar;
+class KeyImageController;
 class LoadingOverlay;
-class MprGuideOverlay;
+class MeasurementController;
+class MprWorkspaceController;
 class PrivateSessionFolder;
+class ReadingStateController;
+class ShellActions;
 class StudyBrowserWidget;
+class StudyDisplay;
+class StudyRoadController;
+class ThickSlabController;
+class ToolController;
 class ToolRail;
 class VelkApiClient;
-struct DicomFallbackDisplay;
-struct ShortcutBinding;
-struct TwoDOrientationFlags;
+class ViewModeController;
 class ViewerHeader;
 class ViewportSet;
+class ViewportsController;
+class VolumePanelController;
+class WordReportController;
+struct ShortcutBinding;
 
 namespace img {
 class DataStorage;
@@ -51,9 +54,9 @@ class LevelWindowSlider;
 class RenderingManager;
 }  // namespace img
 
-// The workspace window of one signed-in run. It glues: each member gathers the state (the
-// plain structs below), calls the unit that does the work and updates the widgets. Slow work
-// runs on the thread pool and comes back through watchers owned by the window.
+// The workspace window of one signed-in run. It builds the widgets, the state objects and the
+// controllers that own each concern, and wires them; its entry points forward to the
+// controller whose work they are.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -67,104 +70,33 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The study road (MainWindowStudyRoad.cpp).
     void openStudy(const QString& orthancId, const QString& studyUID, const QString& patientName,
                    const QString& modality, const QString& studyDate);
     void closeStudy();
     void cancelStudyLoading();
 
-    // Viewports and layouts (MainWindowViewports.cpp, MainWindowLayouts.cpp).
     void applyViewportLayout(ViewportLayout layout, ViewportSlot primary);
     void setLayout(ViewportLayout layout);
     void toggleMaximisedViewport(MprPlane plane);
     void setActivePlane(MprPlane plane);
     void refreshGuideOverlays();
-
-    // The view mode (MainWindowViewMode.cpp).
     void setViewMode(ViewMode mode, const QString& note);
-
-    // Tools (MainWindowViewer.cpp).
     void setToolMode(ToolMode mode);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-private slots:
-    void onStudyDoubleClicked(const QString& orthancId, const QString& studyUID,
-                              const QString& patientName, const QString& modality,
-                              const QString& studyDate);
-    void onRetryFromOrthanc();
-    void onShowDiagnostics(bool visible);
-    void onSettingsRequested();
-    void onOpenWordReport();
-    void onWordDocumentChanged();
-    void saveChangedWordDocument();
-    void onWindowLevelChanged(velk::img::LevelWindow lw);
-
 private:
-    using Ticket = StudyLoadGuard::Ticket;
-
-    // Construction (MainWindow.cpp, MainWindowViewerArea.cpp, MainWindowHeaderBar.cpp).
     void readSourcePreference();
     void buildViewerArea();
     QWidget* buildViewerColumn();
-    void connectToolRail();
     void buildHeaderBar();
-    void buildViewports();
+    void buildControllers();
+    void connectHeaderBar();
     void installWindowShortcuts();
-
-    // The shell around the viewer (MainWindowShell.cpp).
-    void updateLoadingOverlay(const QString& detail, int done, int total);
-    void signOut();
-    void promptRecoverSession();
-    void flushTelemetry();
-    void openDicomFolder();
-
-    // Layouts (MainWindowLayouts.cpp).
-    void syncLayoutButtons();
-    void configureViewportsForStudyMode();
-
-    // The study road (MainWindowStudyRoad.cpp).
-    bool isLoadTicketCurrent(const Ticket& ticket) const;
-    void setBusy(bool busy, const QString& message);
-    void showLoadFailure(const QString& message, bool retryable);
-
-    // The volume cache and every display (MainWindowVolumeCache.cpp).
-    void startVolumeCacheLoad(const Ticket& ticket);
-    void onVolumeCacheLoadFinished(const Ticket& ticket, VolumeCacheLoad load);
-    void displayCachedVolume(VolumeCacheLoad load);
-    // The display of a loaded image that both roads share, after their own checks.
-    void displayLoadedImage(const img::ImagePtr& image, const DicomFallbackDisplay& display,
-                            const QString& statusText);
-    void showLoadedImage(const img::ImagePtr& image, const QString& nodeName);
-    void resetViewerState();
-    void resetStudyControls();
-
-    // What a display needs of the crosshair, window/level, tools and 3D panel
-    // (MainWindowViewer.cpp).
-    void centreCrosshair();
-    void resetWindowLevel();
-    void applyImageLookupTable();
-    void applyInteractionScheme();
-    void updateVolumePanel(const img::ImagePtr& image);
-    void reset3DCamera();
-    void refreshSliceIndicators();
-    void updateViewportCursors();
-    void applyThickSlab();
-    void syncFlipButtons();
-
-    // The reading tools' hooks on the study road (MainWindowReading.cpp).
-    void loadRecentStudies();
-    void recoverLastSession();
-    void loadMeasurements();
-    void loadKeyImages();
-    void loadFindings();
-    void restoreReadingState();
-    void saveHangingProtocol();
-    void saveSessionState();
-    void rememberRecentStudy(const QString& orthancId, const QString& studyInstanceUID,
-                             const QString& patientName, const QString& modality,
-                             const QString& studyDate);
+    void installShortcuts();
+    std::function<void()> shortcutHandler(const ShortcutBinding& binding);
+    void showKeyboardShortcuts();
 
     // Services.
     std::shared_ptr<img::DataStorage> dataStorage_;
@@ -182,17 +114,13 @@ private:
     ViewingState viewing_;
     MprState mpr_;
 
-    // Viewports.
+    // Widgets.
     img::RenderingManager* rendering_ = nullptr;
     ViewCoordinator cameras_;
     std::unique_ptr<ViewportSet> viewports_;
     QWidget* viewportGridHost_ = nullptr;
     QGridLayout* viewportGrid_ = nullptr;
     img::LevelWindowSlider* levelWindowSlider_ = nullptr;
-    img::Subscription levelWindowSubscription_;
-    img::DataNodePtr imageNode_;
-
-    // Shell widgets.
     StudyBrowserWidget* studyBrowser_ = nullptr;
     HeaderBar* headerBar_ = nullptr;
     ViewerHeader* viewerHeader_ = nullptr;
@@ -200,66 +128,22 @@ private:
     ToolRail* toolRail_ = nullptr;
     QLabel* statusLabel_ = nullptr;
 
-    // Reading tools' plumbing.
-    QFileSystemWatcher* wordFileWatcher_ = nullptr;
-    QTimer* wordSaveTimer_ = nullptr;
-
-    QTimer* telemetryTimer_ = nullptr;
-
-    // Window/level presets, tones, thick slab, 2D orientation, view resets and the keys
-    // (MainWindowDisplay.cpp, MainWindowShortcuts.cpp).
-    void connectDisplayControls();
-    void applyWindowPreset(int n);
-    void toggleInvertTones();
-    void toggleThickSlab();
-    void onSlabModeChanged(int index);
-    void onSlabThicknessChanged(int value);
-    void stepSlabThickness(int delta);
-    void updateThickSlabLabel();
-    void setSlabControlsEnabled(bool enabled);
-    void toggleMirrorLeftRight();
-    void toggleFlipTopBottom();
-    void toggle2DFlips();
-    void apply2DOrientation();
-    // Shows the 2D review's image as its flags say; false outside the review.
-    bool orient2DView();
-    TwoDOrientationFlags twoDOrientationFlags() const;
-    void fitViewsToData();
-    void resetViews();
-    // Back to the straight planes through the data, each fitted to its view.
-    void reinitialiseMprViews(const img::ImageGeometry& bounds);
-    void installShortcuts();
-    std::function<void()> shortcutHandler(const ShortcutBinding& binding);
-    void stepActivePlaneSlice(int delta);
-    // The header's and the rail's slice steppers and the header's slice spin boxes.
-    void connectSliceSteppers();
-    void onSliceSpinBoxChanged(MprPlane plane, int value);
-    void showKeyboardShortcuts();
-
-    // The guide-line, rotation and overlay switches (MainWindowGuideToggles.cpp); checked is
-    // the state the clicked button now shows.
-    void connectGuideToggles();
-    void toggleRotationMode(bool checked);
-    void toggleCrosshair(bool checked);
-    void toggleOverlays();
-
-    // The 3D panel's switch, focus and camera buttons (MainWindowVolumePanel.cpp).
-    void connectVolumePanel();
-    void onVolumeRenderingSwitched(bool on);
-    void toggleFocused3DView(bool checked);
-
-    // The PACS road after the volume cache (MainWindowOrthancRoad.cpp).
-    void startOrthancFallbackLoad(const Ticket& ticket);
-    void onOrthancLoadFinished(const OrthancImageLoadResult& result);
-    void rejectIncompleteSeries(const QString& message);
-    void displayDicomFallbackImage(img::ImagePtr image);
-
-    // The guide overlays over the MPR views and what their input does (MainWindowOverlays.cpp).
-    void buildGuideOverlays();
-    void wireGuideOverlay(MprPlane own);
-    void showCrosshairMove();
-    std::array<MprGuideOverlay*, 3> guideOverlays_{};
-    std::array<img::Subscription, 3> sliceSubscriptions_;
+    // Controllers, one per concern; they go before the state and the widgets they observe.
+    std::unique_ptr<ToolController> tools_;
+    std::unique_ptr<ViewportsController> viewportLayouts_;
+    std::unique_ptr<MprWorkspaceController> mprWorkspace_;
+    std::unique_ptr<ThickSlabController> thickSlab_;
+    std::unique_ptr<VolumePanelController> volumePanel_;
+    std::unique_ptr<DisplayController> display_;
+    std::unique_ptr<ViewModeController> viewModes_;
+    std::unique_ptr<MeasurementController> measurements_;
+    std::unique_ptr<FindingsController> findings_;
+    std::unique_ptr<KeyImageController> keyImages_;
+    std::unique_ptr<ReadingStateController> readingState_;
+    std::unique_ptr<WordReportController> wordReport_;
+    std::unique_ptr<StudyDisplay> studyDisplay_;
+    std::unique_ptr<StudyRoadController> studyRoad_;
+    std::unique_ptr<ShellActions> shell_;
 };
 
 }  // namespace velk

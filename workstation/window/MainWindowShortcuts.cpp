@@ -1,19 +1,14 @@
 #include "workstation/window/MainWindow.h"
 
-#include "imaging/views/SliceViewWidget.h"
-#include "viewer/chrome/HeaderBar.h"
-#include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
-#include "viewer/viewports/ViewportSet.h"
+#include "viewer/display/DisplayController.h"
+#include "viewer/display/ThickSlabController.h"
+#include "viewer/mpr/MprWorkspaceController.h"
 #include "workstation/window/KeyboardShortcuts.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 #include <QShortcut>
-#include <QSpinBox>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace velk {
 
@@ -27,13 +22,13 @@ void MainWindow::installShortcuts() {
     }
 }
 
-// The member a key runs; none while the window has no such action yet, so that key stays free.
+// What a key runs; nothing while the window has no such action yet, so that key stays free.
 std::function<void()> MainWindow::shortcutHandler(const ShortcutBinding& binding) {
     const int argument = binding.argument;
     const ToolRailControls& rail = toolRail_->controls();
     switch (binding.action) {
         case ShortcutAction::StepSlice:
-            return [this, argument] { stepActivePlaneSlice(argument); };
+            return [this, argument] { mprWorkspace_->stepActivePlaneSlice(argument); };
         case ShortcutAction::SetActivePlane:
             return [this, argument] { setActivePlane(static_cast<MprPlane>(argument)); };
         case ShortcutAction::SelectTool:
@@ -44,15 +39,15 @@ std::function<void()> MainWindow::shortcutHandler(const ShortcutBinding& binding
         case ShortcutAction::ClickInvert:
             return [button = rail.invert] { button->click(); };
         case ShortcutAction::StepSlabThickness:
-            return [this, argument] { stepSlabThickness(argument); };
+            return [this, argument] { thickSlab_->stepSlabThickness(argument); };
         case ShortcutAction::FitViewsToData:
-            return [this] { fitViewsToData(); };
+            return [this] { display_->fitViewsToData(); };
         case ShortcutAction::ResetViews:
-            return [this] { resetViews(); };
+            return [this] { display_->resetViews(); };
         case ShortcutAction::CentreCrosshair:
-            return [this] { centreCrosshair(); };
+            return [this] { mprWorkspace_->centreCrosshair(); };
         case ShortcutAction::ApplyWindowPreset:
-            return [this, argument] { applyWindowPreset(argument); };
+            return [this, argument] { display_->applyWindowPreset(argument); };
         case ShortcutAction::ToggleMaximisedViewport:
             return [this] { toggleMaximisedViewport(mpr_.activePlane()); };
         case ShortcutAction::SetLayout:
@@ -62,7 +57,7 @@ std::function<void()> MainWindow::shortcutHandler(const ShortcutBinding& binding
         case ShortcutAction::ClickMprLines:
             return [button = rail.mprLines] { button->click(); };
         case ShortcutAction::ToggleOverlays:
-            return [this] { toggleOverlays(); };
+            return [this] { mprWorkspace_->toggleOverlays(); };
         case ShortcutAction::CancelMeasurementDraft:
         case ShortcutAction::DeleteMeasurement:
         case ShortcutAction::CaptureKeyImage:
@@ -70,36 +65,6 @@ std::function<void()> MainWindow::shortcutHandler(const ShortcutBinding& binding
             return {};
     }
     return {};
-}
-
-void MainWindow::stepActivePlaneSlice(int delta) {
-    if (viewing_.viewMode != ViewMode::Mpr) return;
-    img::Stepper& stepper =
-        viewports_->view(mpr_.activePlane()).sliceNavigationController().stepper();
-    stepper.setPos(stepper.pos() + delta);
-}
-
-void MainWindow::connectSliceSteppers() {
-    const ToolRailControls& rail = toolRail_->controls();
-    const StudyControlsGroup& group = *headerBar_->studyControls();
-    for (const auto& [button, delta] :
-         {std::pair<QAbstractButton*, int>{group.previousButton(), -1},
-          {group.nextButton(), +1},
-          {rail.previous, -1},
-          {rail.next, +1}}) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, delta = delta] { stepActivePlaneSlice(delta); });
-    }
-    for (const MprPlane plane : kMprPlanes) {
-        connect(group.sliceSpinBoxes()[MprPlaneIndex(plane)], &QSpinBox::valueChanged, this,
-                [this, plane](int value) { onSliceSpinBoxChanged(plane, value); });
-    }
-}
-
-void MainWindow::onSliceSpinBoxChanged(MprPlane plane, int value) {
-    if (viewing_.viewMode != ViewMode::Mpr) return;
-    img::Stepper& stepper = viewports_->view(plane).sliceNavigationController().stepper();
-    stepper.setPos(std::max(value - 1, 0));
 }
 
 void MainWindow::showKeyboardShortcuts() {

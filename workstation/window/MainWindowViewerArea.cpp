@@ -1,27 +1,44 @@
 #include "workstation/window/MainWindow.h"
 
+#include "api/VelkApiClient.h"
+#include "app/ShellActions.h"
+#include "app/settings/ViewerCacheSettings.h"
 #include "app/studylist/StudyBrowserWidget.h"
 #include "imaging/core/DataStorage.h"
 #include "imaging/views/LevelWindowSlider.h"
 #include "imaging/views/RenderingManager.h"
 #include "viewer/chrome/HeaderBar.h"
 #include "viewer/chrome/LoadingOverlay.h"
+#include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
+#include "viewer/chrome/ViewModeController.h"
 #include "viewer/chrome/ViewerHeader.h"
+#include "viewer/display/DisplayController.h"
+#include "viewer/display/ThickSlabController.h"
+#include "viewer/display/VolumePanelController.h"
+#include "viewer/findings/FindingsController.h"
+#include "viewer/keyimages/KeyImageController.h"
+#include "viewer/measurements/MeasurementController.h"
+#include "viewer/mpr/MprWorkspaceController.h"
+#include "viewer/readingstate/ReadingStateController.h"
+#include "viewer/study/StudyDisplay.h"
+#include "viewer/study/StudyRoadController.h"
+#include "viewer/tools/ToolController.h"
 #include "viewer/viewports/OpenGlAvailability.h"
 #include "viewer/viewports/ViewportSet.h"
+#include "viewer/viewports/ViewportsController.h"
+#include "viewer/wordreport/WordReportController.h"
+#include "workstation/startup/PrivateSessionFolder.h"
 
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QPushButton>
+#include <QLabel>
+#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-#include <utility>
 
 namespace velk {
 
@@ -29,19 +46,19 @@ void MainWindow::buildViewerArea() {
     studyBrowser_ = new StudyBrowserWidget(client_, this);
     studyBrowser_->setMinimumWidth(270);
     studyBrowser_->setMaximumWidth(380);
-    connect(studyBrowser_, &StudyBrowserWidget::studyDoubleClicked, this,
-            &MainWindow::onStudyDoubleClicked);
+    connect(studyBrowser_, &StudyBrowserWidget::studyDoubleClicked, this, &MainWindow::openStudy);
 
     // Before the views: its level-window manager also serves their level-window drags.
     levelWindowSlider_ = new img::LevelWindowSlider(*dataStorage_, this);
     levelWindowSlider_->hide();
-    img::LevelWindowManager& levelWindows = levelWindowSlider_->levelWindowManager();
-    levelWindowSubscription_ = levelWindows.subscribe([this, &levelWindows] {
-        if (const auto levelWindow = levelWindows.levelWindow()) onWindowLevelChanged(*levelWindow);
-    });
 
-    buildViewports();
-    connectVolumePanel();
+    rendering_ = new img::RenderingManager(*dataStorage_, this);
+    viewports_ =
+        std::make_unique<ViewportSet>(*this, *rendering_, IsOpenGlAvailable(),
+                                      [this](MprPlane plane) { toggleMaximisedViewport(plane); });
+    cameras_.setViews(viewports_->view(MprPlane::Axial).renderWindow(),
+                      viewports_->view(MprPlane::Coronal).renderWindow(),
+                      viewports_->view(MprPlane::Sagittal).renderWindow());
 
     viewportGridHost_ = new QWidget(this);
     viewportGridHost_->setObjectName(QStringLiteral("viewportGrid"));
@@ -49,7 +66,6 @@ void MainWindow::buildViewerArea() {
     viewportGrid_->setContentsMargins(0, 0, 0, 0);
     viewportGrid_->setSpacing(2);
     for (QWidget* viewport : viewports_->slotWidgets()) viewport->setParent(viewportGridHost_);
-    applyViewportLayout(ViewportLayout::Quad, ViewportSlot::Axial);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("workspaceSplitter"));
@@ -59,8 +75,6 @@ void MainWindow::buildViewerArea() {
     splitter->setChildrenCollapsible(false);
     splitter->setSizes({330, 950});
     setCentralWidget(splitter);
-
-    setViewMode(ViewMode::None, QString());
 }
 
 QWidget* MainWindow::buildViewerColumn() {
@@ -72,11 +86,7 @@ QWidget* MainWindow::buildViewerColumn() {
     column->addWidget(viewerHeader_);
     loadingOverlay_ = new LoadingOverlay(viewerColumn);
     column->insertWidget(1, loadingOverlay_);
-    connect(loadingOverlay_->cancelButton(), &QPushButton::clicked, this,
-            &MainWindow::cancelStudyLoading);
-
     toolRail_ = new ToolRail(viewerColumn);
-    connectToolRail();
     auto* workRow = new QHBoxLayout();
     workRow->addWidget(viewportGridHost_, 1);
     workRow->addWidget(levelWindowSlider_, 0);
@@ -85,49 +95,67 @@ QWidget* MainWindow::buildViewerColumn() {
     return viewerColumn;
 }
 
-void MainWindow::connectToolRail() {
-    const ToolRailControls& rail = toolRail_->controls();
-    const std::pair<QToolButton*, ToolMode> tools[] = {
-        {rail.windowLevel, ToolMode::WindowLevel},
-        {rail.scroll, ToolMode::Scroll},
-        {rail.pan, ToolMode::Pan},
-        {rail.zoom, ToolMode::Zoom},
-        {rail.length, ToolMode::Length},
-        {rail.angle, ToolMode::Angle},
-        {rail.probe, ToolMode::Probe},
-        {rail.boxRoi, ToolMode::RectangleRoi},
-        {rail.ovalRoi, ToolMode::EllipseRoi},
-    };
-    for (const auto& [button, mode] : tools) {
-        connect(button, &QToolButton::clicked, this, [this, mode = mode] { setToolMode(mode); });
-    }
-    for (const MprPlane plane : kMprPlanes) {
-        connect(rail.planes[MprPlaneIndex(plane)], &QToolButton::clicked, this,
-                [this, plane] { setActivePlane(plane); });
-    }
-    const ViewportLayout layouts[] = {ViewportLayout::Quad, ViewportLayout::Single,
-                                      ViewportLayout::SideBySide, ViewportLayout::PrimaryPlusThree};
-    for (std::size_t i = 0; i < rail.layouts.size(); ++i) {
-        connect(rail.layouts[i], &QToolButton::clicked, this,
-                [this, layout = layouts[i]] { setLayout(layout); });
-    }
+void MainWindow::buildHeaderBar() {
+    const SessionUser user = client_->CurrentUser();
+    headerBar_ =
+        new HeaderBar({user.organizationName, user.name, user.email, client_->BaseUrl()}, this);
+    addToolBar(Qt::TopToolBarArea, headerBar_);
 }
 
-void MainWindow::buildViewports() {
-    rendering_ = new img::RenderingManager(*dataStorage_, this);
-    viewports_ =
-        std::make_unique<ViewportSet>(*this, *rendering_, IsOpenGlAvailable(),
-                                      [this](MprPlane plane) { toggleMaximisedViewport(plane); });
-    for (const MprPlane plane : kMprPlanes) {
-        mpr_.setView(plane, &viewports_->view(plane).renderWindow()->renderer());
-    }
-    cameras_.setViews(viewports_->view(MprPlane::Axial).renderWindow(),
-                      viewports_->view(MprPlane::Coronal).renderWindow(),
-                      viewports_->view(MprPlane::Sagittal).renderWindow());
-    cameras_.setCamerasMovedListener([this] { refreshGuideOverlays(); });
-    applyInteractionScheme();
-    buildGuideOverlays();
-    refreshGuideOverlays();
+// The controllers observe the states in the order they are made here.
+void MainWindow::buildControllers() {
+    const ToolRailControls& rail = toolRail_->controls();
+    StudyControlsGroup& header = *headerBar_->studyControls();
+    QLabel& status = *statusLabel_;
+    tools_ = std::make_unique<ToolController>(viewing_, *viewports_, cameras_,
+                                              levelWindowSlider_->levelWindowManager(), rail);
+    viewportLayouts_ = std::make_unique<ViewportsController>(viewing_, mpr_, *viewports_,
+                                                             *viewportGrid_, rail, status);
+    mprWorkspace_ =
+        std::make_unique<MprWorkspaceController>(mpr_, viewing_, study_, *dataStorage_, *rendering_,
+                                                 *viewports_, cameras_, header, rail, status);
+    thickSlab_ = std::make_unique<ThickSlabController>(mpr_, viewing_, rail,
+                                                       *header.orientationBadge(), status);
+    volumePanel_ = std::make_unique<VolumePanelController>(
+        viewing_, mpr_, study_, viewports_->volumePanel(), *viewportLayouts_, status);
+    display_ = std::make_unique<DisplayController>(
+        viewing_, mpr_, study_, *dataStorage_, *rendering_, *viewports_, *volumePanel_,
+        DisplayController::Widgets{header, *viewerHeader_, rail, *levelWindowSlider_, status});
+    viewModes_ =
+        std::make_unique<ViewModeController>(viewing_, mpr_, study_, *viewportLayouts_,
+                                             ChromeWidgets{headerBar_, viewerHeader_, toolRail_});
+
+    measurements_ = std::make_unique<MeasurementController>();
+    findings_ = std::make_unique<FindingsController>();
+    keyImages_ = std::make_unique<KeyImageController>();
+    readingState_ = std::make_unique<ReadingStateController>();
+    wordReport_ = std::make_unique<WordReportController>();
+
+    studyDisplay_ = std::make_unique<StudyDisplay>(
+        study_, viewing_, mpr_, *dataStorage_, *rendering_, *viewports_, header, status,
+        StudyDisplay::Parts{*display_, *volumePanel_, *viewModes_, *viewportLayouts_,
+                            *mprWorkspace_, *measurements_, *findings_, *keyImages_,
+                            *readingState_});
+    studyRoad_ = std::make_unique<StudyRoadController>(
+        study_, load_,
+        StudyRoadController::Services{client_, storageScope_, sessionFolder_->path(),
+                                      [] { return ReadViewerCacheDir(QSettings()); }},
+        StudyRoadController::Widgets{*this, *studyBrowser_, *headerBar_->retryFromPacsAction(),
+                                     *headerBar_->reportInWordAction(), *loadingOverlay_,
+                                     *viewports_, status},
+        StudyRoadController::Parts{*studyDisplay_, *viewModes_, *readingState_, *rendering_});
+    shell_ = std::make_unique<ShellActions>(client_, *this);
+}
+
+void MainWindow::connectHeaderBar() {
+    connect(headerBar_->studiesAction(), &QAction::toggled, studyBrowser_, &QWidget::setVisible);
+    connect(headerBar_->reportInWordAction(), &QAction::triggered, wordReport_.get(),
+            &WordReportController::onOpenWordReport);
+    connect(headerBar_->diagnosticsAction(), &QAction::toggled, shell_.get(),
+            &ShellActions::onShowDiagnostics);
+    connect(headerBar_->settingsAction(), &QAction::triggered, shell_.get(),
+            &ShellActions::onSettingsRequested);
+    connect(headerBar_->signOutAction(), &QAction::triggered, shell_.get(), &ShellActions::signOut);
 }
 
 void MainWindow::installWindowShortcuts() {
@@ -136,7 +164,7 @@ void MainWindow::installWindowShortcuts() {
         made->setContext(Qt::WindowShortcut);
         connect(made, &QShortcut::activated, this, handler);
     };
-    shortcut(QKeySequence::Open, [this] { openDicomFolder(); });
+    shortcut(QKeySequence::Open, [this] { shell_->openDicomFolder(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { closeStudy(); });
     shortcut(QKeySequence::FullScreen,
              [this] { isFullScreen() ? showNormal() : showFullScreen(); });

@@ -1,0 +1,7 @@
+#include "viewer/findings/FindingsController.h"
+
+namespace velk {
+
+void FindingsController::loadFindings() {}
+
+}  // namespace velk

@@ -1,0 +1,7 @@
+#include "viewer/keyimages/KeyImageController.h"
+
+namespace velk {
+
+void KeyImageController::loadKeyImages() {}
+
+}  // namespace velk

@@ -1,0 +1,7 @@
+#include "viewer/measurements/MeasurementController.h"
+
+namespace velk {
+
+void MeasurementController::loadMeasurements() {}
+
+}  // namespace velk
