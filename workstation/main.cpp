@@ -51,16 +51,16 @@ int main(int argc, char** argv) {
     }
 
     velk::ApplySignedInSettings(client->CurrentUser(), std::chrono::system_clock::now());
-    const bool previousSessionCrashed = velk::TakeSessionLock(configDir);
-    velk::RemoveSessionLockOnQuit(application, configDir);
+    velk::SessionLock sessionLock(configDir);
+    sessionLock.ReleaseOnQuit(application);
 
     auto dataStorage = std::make_shared<velk::img::DataStorage>();
     std::unique_ptr<velk::MainWindow> window;
     try {
         window = std::make_unique<velk::MainWindow>(dataStorage, configDir, client,
-                                                    previousSessionCrashed);
+                                                    sessionLock.previousSessionCrashed());
     } catch (const std::exception& e) {
-        velk::ReportWorkspaceFailure(configDir, QString::fromUtf8(e.what()));
+        velk::ReportWorkspaceFailure(sessionLock, QString::fromUtf8(e.what()));
         return velk::startup::kExitWorkspaceFailed;
     }
     window->show();
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
     const int exitCode = application.exec();
 
-    velk::RecordCleanShutdown(configDir);
+    velk::RecordCleanShutdown(sessionLock);
     window.reset();
     dataStorage.reset();
     signIn.reset();

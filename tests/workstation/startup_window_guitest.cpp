@@ -80,7 +80,7 @@ TEST_F(StartupTest, ARefusedEndpointShowsTheConfigurationBox) {
 
 TEST_F(StartupTest, AWorkspaceThatCannotBeBuiltEndsTheRunWithoutACrashLock) {
     ConfigureLogging(configDir_);
-    TakeSessionLock(configDir_);
+    SessionLock sessionLock(configDir_);
     QString text;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -91,7 +91,7 @@ TEST_F(StartupTest, AWorkspaceThatCannotBeBuiltEndsTheRunWithoutACrashLock) {
         box->button(QMessageBox::Ok)->click();
     });
 
-    ReportWorkspaceFailure(configDir_, "Unable to create the private viewer session cache");
+    ReportWorkspaceFailure(sessionLock, "Unable to create the private viewer session cache");
 
     EXPECT_EQ(text,
               "The workspace could not be opened.\n\nUnable to create the private viewer session "

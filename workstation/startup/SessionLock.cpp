@@ -1,13 +1,9 @@
 #include "workstation/startup/SessionLock.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 
 #include <system_error>
+#include <utility>
 
 #include "core/Logger.h"
 #include "core/PrivateFiles.h"
@@ -18,38 +14,54 @@ namespace velk {
 
 namespace {
 
-void WriteEmptyPrivateFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!CreatePrivateDirectories(path.parent_path(), ec)) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+// The file is opened first only if it exists, so that a lock counts as left by a crash only
+// when it was there and nobody held it.
+ExclusiveLockFile TakeExistingOrNew(const std::filesystem::path& path, bool& stale) {
+    ExclusiveLockFile existing(path, ExclusiveLockFile::Open::ExistingOnly);
+    stale = existing.held();
+    if (existing.state() != ExclusiveLockFile::State::Missing) return existing;
+    return ExclusiveLockFile(path, ExclusiveLockFile::Open::CreateIfMissing);
 }
 
 }  // namespace
 
-QString SessionLockPath(const QString& configDir) {
-    return configDir + '/' + QString::fromLatin1(startup::kSessionLockFile);
-}
-
-bool TakeSessionLock(const QString& configDir) {
-    const QString lockPath = SessionLockPath(configDir);
-    const bool previousSessionCrashed = QFileInfo::exists(lockPath);
-    if (previousSessionCrashed) {
+SessionLock::SessionLock(const QString& configDir)
+    : path_(ToFileSystemPath(configDir) / startup::kSessionLockFile) {
+    std::error_code ec;
+    if (!CreatePrivateDirectories(path_.parent_path(), ec)) return;
+    bool stale = false;
+    ExclusiveLockFile lock = TakeExistingOrNew(path_, stale);
+    if (lock.state() == ExclusiveLockFile::State::Busy) {
+        Logger::Instance().Info("App", "Crash lock held by another running session");
+        return;
+    }
+    if (!lock.held()) return;
+    if (stale) {
         Logger::Instance().Warn(
             "App", "Crash lock found \xE2\x80\x94 previous session did not exit cleanly");
+        std::filesystem::resize_file(path_, 0, ec);
     }
-    WriteEmptyPrivateFile(ToFileSystemPath(lockPath));
-    return previousSessionCrashed;
+    previousSessionCrashed_ = stale;
+    file_.emplace(std::move(lock));
 }
 
-void RemoveSessionLockOnQuit(QCoreApplication& application, const QString& configDir) {
-    QObject::connect(
-        &application, &QCoreApplication::aboutToQuit, &application,
-        [configDir] { RemoveSessionLock(configDir); }, Qt::DirectConnection);
+SessionLock::~SessionLock() {
+    QObject::disconnect(onQuit_);
 }
 
-void RemoveSessionLock(const QString& configDir) {
-    QFile::remove(SessionLockPath(configDir));
+void SessionLock::ReleaseOnQuit(QCoreApplication& application) {
+    onQuit_ = QObject::connect(
+        &application, &QCoreApplication::aboutToQuit, &application, [this] { Release(); },
+        Qt::DirectConnection);
+}
+
+void SessionLock::Release() {
+    if (!file_) return;
+    // Unlinked while still held, so that a start racing with this exit never takes the old
+    // file for a stale one.
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    file_.reset();
 }
 
 }  // namespace velk

@@ -1,24 +1,44 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
+
+#include <filesystem>
+#include <optional>
+
+#include "core/ExclusiveLockFile.h"
 
 class QCoreApplication;
 
 namespace velk {
 
-// The crash lock "session.lock" in the config folder: it exists while a session runs, so
-// finding it at start means the last run did not end cleanly.
-QString SessionLockPath(const QString& configDir);
+// The crash lock "session.lock" in the config folder, flocked for the whole session. A lock
+// file nobody holds was left by a run that died; one that is held belongs to a session still
+// running (a second start by a launch link), which this process leaves alone.
+class SessionLock {
+public:
+    // Takes the lock, emptying a stale one (logged as a warning). Failing to write it is
+    // ignored: the next start then sees no lock.
+    explicit SessionLock(const QString& configDir);
+    ~SessionLock();
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
 
-// Notes a lock left by an earlier run (logged as a warning) and writes a fresh one. Returns
-// whether the last run ended uncleanly. Failing to write the lock is ignored: the next start
-// then sees no lock.
-bool TakeSessionLock(const QString& configDir);
+    // Whether the last run ended uncleanly: a lock was found that no running session held.
+    bool previousSessionCrashed() const { return previousSessionCrashed_; }
+    // Whether this process holds the lock (not when another session does).
+    bool held() const { return file_.has_value(); }
 
-// Removes the lock as soon as the application is about to quit, before the shutdown steps.
-void RemoveSessionLockOnQuit(QCoreApplication& application, const QString& configDir);
+    // Releases as soon as the application is about to quit, before the shutdown steps.
+    void ReleaseOnQuit(QCoreApplication& application);
+    // Removes the lock file if it is ours; someone else's lock, or none, is left as it is.
+    void Release();
 
-// Removes the lock; a missing lock is fine.
-void RemoveSessionLock(const QString& configDir);
+private:
+    std::filesystem::path path_;
+    std::optional<ExclusiveLockFile> file_;
+    bool previousSessionCrashed_ = false;
+    QMetaObject::Connection onQuit_;
+};
 
 }  // namespace velk

@@ -6,8 +6,8 @@
 
 namespace velk {
 
-void RecordCleanShutdown(const QString& configDir) {
-    RemoveSessionLock(configDir);
+void RecordCleanShutdown(SessionLock& sessionLock) {
+    sessionLock.Release();
     TelemetryEvent event;
     event.type = "event";
     event.name = "app.shutdown";

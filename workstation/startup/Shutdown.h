@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QString>
-
 #include <string_view>
 
 namespace velk {
 
+class SessionLock;
+
 // What follows the event loop, before main destroys the window, the data storage, the sign-in
-// dialog and the client: the crash lock goes, telemetry records "app.shutdown" and flushes,
+// dialog and the client: our crash lock goes, telemetry records "app.shutdown" and flushes,
 // and the log's last line is written and flushed.
-void RecordCleanShutdown(const QString& configDir);
+void RecordCleanShutdown(SessionLock& sessionLock);
 
 // After a cancelled sign-in: telemetry and the log are flushed, with the log's note of it.
 void RecordCancelledSignIn();

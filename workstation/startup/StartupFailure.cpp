@@ -9,14 +9,14 @@
 
 namespace velk {
 
-void ReportWorkspaceFailure(const QString& configDir, const QString& reason) {
+void ReportWorkspaceFailure(SessionLock& sessionLock, const QString& reason) {
     LogFields fields;
     AddLogField(fields, "reason", reason.toStdString());
     Logger::Instance().Error("App", "The workspace window could not be built", std::move(fields));
     QMessageBox::critical(nullptr, QStringLiteral("Velk Diagnostic Viewer"),
                           QStringLiteral("The workspace could not be opened.\n\n%1").arg(reason),
                           QMessageBox::Ok);
-    RemoveSessionLock(configDir);
+    sessionLock.Release();
     EndLogging();
 }
 
