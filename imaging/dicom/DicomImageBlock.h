@@ -15,13 +15,15 @@ struct DicomFrame {
     bool operator==(const DicomFrame&) const = default;
 };
 
-enum class DicomSplitReasonType { MissingSlices = 7 };
+enum class DicomSplitReasonType { MissingSlices = 7, DuplicatePosition };
 
-// Why a block ends where it does, when that means slices are missing. details holds the
-// number of missing slices as decimal text.
+// Why a block ends where it does, when the stack it was cut from is not whole: slices are
+// missing (details holds their number as decimal text), or the next slice repeats the last
+// one's position (details empty).
 struct DicomSplitReason {
     DicomSplitReasonType type = DicomSplitReasonType::MissingSlices;
     std::string details;
+    bool operator==(const DicomSplitReason&) const = default;
 };
 
 // One image the series reader found: its frames in slice order, the split reason, and after

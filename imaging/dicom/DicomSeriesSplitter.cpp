@@ -88,7 +88,7 @@ void SplitStack(const std::vector<const Candidate*>& sorted, std::vector<DicomBl
         if (i > 0) {
             const double gap = sorted[i]->distance - sorted[i - 1]->distance;
             if (gap < kDuplicateDistance) {
-                finish(std::nullopt);
+                finish(DicomSplitReason{DicomSplitReasonType::DuplicatePosition, {}});
             } else if (!spacing) {
                 spacing = gap;
             } else if (std::abs(gap - *spacing) > kGapTolerance * *spacing) {

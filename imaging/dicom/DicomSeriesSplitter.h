@@ -27,9 +27,10 @@ struct DicomBlockPlan {
 // Groups slices by series, size, samples, bits, pixel representation, orientation (1e-3) and
 // pixel spacing; sorts each group along the slice normal, then by instance number, path and
 // frame; splits on duplicates, irregular gaps and gaps of k spacings (the block before a gap is
-// marked with k - 1 missing slices). A slice is a single-frame file, or a frame of a multi-frame
-// file that places each frame (DicomFileHeader::placesEachFrame). Files without a position and
-// other multi-frame files stand alone, one block each with their frames in file order.
+// marked with k - 1 missing slices, the block before a duplicate with DuplicatePosition). A slice
+// is a single-frame file, or a frame of a multi-frame file that places each frame
+// (DicomFileHeader::placesEachFrame). Files without a position and other multi-frame files stand
+// alone, one block each with their frames in file order.
 std::vector<DicomBlockPlan> SplitDicomSeries(const std::vector<DicomFileHeader>& headers);
 
 }  // namespace velk::img

@@ -13,6 +13,7 @@
 #include "OrthancRoadWorldTest.h"
 #include "storage/StudyArchiveRequest.h"
 #include "tools/phantom/RadiographWriter.h"
+#include "viewer/study/DicomFallbackDisplay.h"
 #include "viewer/study/DicomSeriesLoad.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
 #include "viewer/study/LoadStudyFromOrthanc.h"
@@ -262,6 +263,38 @@ TEST_F(OrthancLoadTest, RadiographsArriveAsOneSliceImagesForTheReview) {
         EXPECT_EQ(result.series.modality, kind == phantom::RadiographKind::Panoramic ? "PX" : "DX");
         EXPECT_FALSE(IsVolumetricImage(result.image));
     }
+}
+
+// Two cephalometric exposures of one series are no partial stack: the first is shown, from the
+// download and again from its archive, and the status line counts both.
+TEST_F(OrthancLoadTest, TwoRadiographsOfOneSeriesShowTheFirstAndSayThereAreTwo) {
+    phantom::RadiographSpec lateral;
+    lateral.kind = phantom::RadiographKind::Cephalometric;
+    lateral.patientId = "PAT-A1";
+    lateral.studyInstanceUID = "1.2.826.0.1.3680043.9.7003.1";
+    lateral.seriesInstanceUID = "1.2.826.0.1.3680043.9.7003.2";
+    phantom::RadiographSpec frontal = lateral;
+    frontal.bitsStored = 16;
+    TempDir dir;
+    SeededSeries seeded;
+    for (const auto& [name, exposure] :
+         {std::pair{"lateral", lateral}, std::pair{"frontal", frontal}}) {
+        const json stored =
+            World().Orthanc().Upload(ReadFileText(phantom::WriteRadiograph(dir / name, exposure)));
+        seeded.studyOrthancId = stored.value("ParentStudy", "");
+    }
+    for (const char* road : {"downloaded", "archived"}) {
+        SCOPED_TRACE(road);
+        const OrthancImageLoadResult result = Load(Client(), seeded, "");
+        ASSERT_EQ(result.status, OrthancLoadStatus::Ok) << result.message;
+        EXPECT_FALSE(IsVolumetricImage(result.image));
+        const DicomFallbackDisplay display =
+            PlanDicomFallbackDisplay(result.image, "DX", Q(lateral.seriesInstanceUID), "");
+        EXPECT_EQ(DicomFallbackStatusText(display, "Velk Cloud", "1.9"),
+                  "Loaded in 2D mode from Velk Cloud: 1.9 The series holds 2 images; the first "
+                  "is shown.");
+    }
+    EXPECT_EQ(LogLines("Local DICOM archive load completed"), 1u);
 }
 
 TEST(OrthancLoadExpiryTest, AnExpiredSessionFailsTheLoad) {

@@ -57,5 +57,34 @@ TEST(PlanDicomFallbackDisplay, ShowsRadiographsInTheReviewAndTurnsOnlyThePanoram
     EXPECT_EQ(ceph.note, "Non-volumetric study loaded in 2D mode (DX).");
 }
 
+// Two cephalometric exposures of one series: no slice of a volume is missing, so the first
+// is shown as a single one would be and the status line says that there is another.
+TEST(PlanDicomFallbackDisplay, ShowsTheFirstOfTwoRadiographsAndSaysTheSeriesHoldsBoth) {
+    test::TempDir dir;
+    phantom::RadiographSpec lateral;
+    lateral.kind = phantom::RadiographKind::Cephalometric;
+    lateral.rows = 64;
+    lateral.columns = 56;
+    lateral.studyInstanceUID = "1.2.826.0.1.3680043.9.7002.1";
+    lateral.seriesInstanceUID = "1.2.826.0.1.3680043.9.7002.2";
+    phantom::RadiographSpec frontal = lateral;
+    frontal.bitsStored = 16;
+    const std::vector<std::string> files = {
+        phantom::WriteRadiograph(dir / "lateral", lateral).string(),
+        phantom::WriteRadiograph(dir / "frontal", frontal).string()};
+
+    const img::ImagePtr image = LoadDownloadedDicomSeries(files, "ceph");
+    EXPECT_EQ(FormatImageDimensions(image), "56x64x1");
+    EXPECT_EQ(image->scalarRange().second, phantom::MaxValue(lateral));
+    const DicomFallbackDisplay display = PlanDicomFallbackDisplay(image, "DX", "1.5", "Ceph");
+    EXPECT_EQ(display.mode, ViewMode::TwoD);
+    EXPECT_FALSE(display.flip || display.panoramaUpright || display.mirror);
+    EXPECT_EQ(display.note,
+              "Non-volumetric study loaded in 2D mode (DX).  |  Series: 1.5  |  Ceph");
+    EXPECT_EQ(DicomFallbackStatusText(display, "Local Node", "1.9"),
+              "Loaded in 2D mode from Local Node: 1.9 The series holds 2 images; the first is "
+              "shown.");
+}
+
 }  // namespace
 }  // namespace velk

@@ -2,6 +2,7 @@
 
 #include "core/ModalityClassification.h"
 #include "viewer/study/DicomSeriesLoad.h"
+#include "viewer/study/SeriesImageCount.h"
 
 namespace velk {
 
@@ -10,6 +11,7 @@ DicomFallbackDisplay PlanDicomFallbackDisplay(const img::ImagePtr& image, const 
                                               const QString& seriesText) {
     DicomFallbackDisplay display;
     display.volumetric = IsVolumetricImage(image);
+    display.seriesImages = SeriesImageCountOf(image);
     display.mode = display.volumetric ? ViewMode::Mpr : ViewMode::TwoD;
     if (!display.volumetric) {
         const bool panoramic = ClassifyModality(modality.toStdString(), seriesText.toStdString(),
@@ -32,9 +34,13 @@ DicomFallbackDisplay PlanDicomFallbackDisplay(const img::ImagePtr& image, const 
 
 QString DicomFallbackStatusText(const DicomFallbackDisplay& display, const QString& sourceLabel,
                                 const QString& studyInstanceUID) {
-    return (display.volumetric ? QStringLiteral("Loaded volume from %1: %2")
-                               : QStringLiteral("Loaded in 2D mode from %1: %2"))
-        .arg(sourceLabel, studyInstanceUID);
+    const QString loaded = (display.volumetric ? QStringLiteral("Loaded volume from %1: %2")
+                                               : QStringLiteral("Loaded in 2D mode from %1: %2"))
+                               .arg(sourceLabel, studyInstanceUID);
+    // The others are not missing slices, yet the reader should know they are not on screen.
+    if (display.seriesImages <= 1) return loaded;
+    return loaded + QStringLiteral(" The series holds %1 images; the first is shown.")
+                        .arg(display.seriesImages);
 }
 
 }  // namespace velk

@@ -1,45 +1,24 @@
 #include "viewer/study/DicomSeriesLoad.h"
 
-#include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
-#include <utility>
 
 #include "core/Logger.h"
 #include "imaging/dicom/DicomSeriesReader.h"
+#include "viewer/study/DicomBlockChoice.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
+#include "viewer/study/SeriesImageCount.h"
 
 namespace velk {
 namespace {
 
 constexpr const char* kComponent = "MainWindow";
 
-// (frames available, slices missing) of the block that shows the gap.
-using Incompleteness = std::pair<std::uint64_t, std::uint64_t>;
-
 std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start)
         .count();
-}
-
-// The reader's count of missing slices; anything but a positive decimal that fits counts 1.
-std::uint64_t MissingSlicesOf(const std::string& details) {
-    std::uint64_t count = 0;
-    const char* end = details.data() + details.size();
-    const auto [stop, error] = std::from_chars(details.data(), end, count);
-    const bool digitsOnly =
-        !details.empty() &&
-        std::all_of(details.begin(), details.end(), [](char c) { return c >= '0' && c <= '9'; });
-    return digitsOnly && error == std::errc() && stop == end && count != 0 ? count : 1;
-}
-
-// Keeps the record of the larger block.
-void Record(std::optional<Incompleteness>& record, Incompleteness candidate) {
-    if (!record || candidate.first > record->first) record = candidate;
 }
 
 }  // namespace
@@ -60,33 +39,19 @@ img::ImagePtr LoadDownloadedDicomSeries(const std::vector<std::string>& files,
         throw std::runtime_error("MITK could not group the downloaded DICOM instances.");
     }
 
-    std::size_t selected = 0;
-    std::uint64_t largest = 0;
-    std::optional<Incompleteness> incomplete;
-    for (std::size_t i = 0; i < reader.numberOfOutputs(); ++i) {
-        const img::DicomImageBlock& block = reader.output(i);
-        const std::uint64_t frames = block.frames.size();
-        if (frames > largest) {
-            largest = frames;
-            selected = i;
-        }
-        if (block.splitReason &&
-            block.splitReason->type == img::DicomSplitReasonType::MissingSlices) {
-            Record(incomplete, {frames, MissingSlicesOf(block.splitReason->details)});
-        }
-    }
-    // Files the reader puts in blocks of their own count as slices missing from the largest.
-    const std::uint64_t fileCount = files.size();
-    if (fileCount > 0 && largest < fileCount) Record(incomplete, {largest, fileCount - largest});
-
-    if (incomplete) {
+    DicomBlockChoice choice;
+    try {
+        choice = ChooseDicomBlock(reader);
+    } catch (const IncompleteDicomSeriesError& error) {
         LogFields rejected;
         AddLogField(rejected, "seriesOrthancId", label);
-        AddLogField(rejected, "availableFrames", static_cast<std::int64_t>(incomplete->first));
+        AddLogField(rejected, "availableFrames",
+                    static_cast<std::int64_t>(error.availableFrames()));
         AddLogField(rejected, "estimatedMissingFrames",
-                    static_cast<std::int64_t>(incomplete->second));
+                    static_cast<std::int64_t>(error.estimatedMissingFrames()));
+        AddLogField(rejected, "reason", error.what());
         log.Warn(kComponent, "Rejected incomplete DICOM image block", rejected);
-        throw IncompleteDicomSeriesError(incomplete->first, incomplete->second);
+        throw;
     }
 
     const auto loadStart = std::chrono::steady_clock::now();
@@ -99,17 +64,18 @@ img::ImagePtr LoadDownloadedDicomSeries(const std::vector<std::string>& files,
         log.Warn(kComponent, "DICOM series decode failed", failed);
         throw std::runtime_error("MITK failed to load the downloaded DICOM series.");
     }
-    img::ImagePtr image = reader.output(selected).image;
+    img::ImagePtr image = reader.output(choice.selected).image;
     if (!image) throw std::runtime_error("Downloaded study did not produce a MITK image.");
     // The display reads the value range on the GUI thread; its pass over every voxel runs here.
     image->scalarRange();
 
     LogFields ready;
     AddLogField(ready, "seriesOrthancId", label);
-    AddLogField(ready, "selectedOutput", static_cast<std::int64_t>(selected));
+    AddLogField(ready, "selectedOutput", static_cast<std::int64_t>(choice.selected));
+    AddLogField(ready, "seriesImages", static_cast<std::int64_t>(choice.seriesImages));
     AddLogField(ready, "loadDurationMs", MillisecondsSince(loadStart));
     log.Info(kComponent, "Orthanc fallback volume ready", ready);
-    return image;
+    return MarkSeriesImageCount(image, choice.seriesImages);
 }
 
 std::string FormatImageDimensions(const img::ImagePtr& image) {

@@ -7,10 +7,10 @@
 
 namespace velk {
 
-// One image from DICOM files (downloaded or archived) with the series reader: the block with
-// the most frames. Throws IncompleteDicomSeriesError when a block misses slices or the
-// largest block holds fewer frames than there are files, std::runtime_error otherwise; never
-// returns null. `label` names the series in log lines only.
+// One image from DICOM files (downloaded or archived) with the series reader: the block that
+// ChooseDicomBlock picks, marked with SeriesImageCount when it is the first of several single
+// images. Throws what ChooseDicomBlock throws, std::runtime_error otherwise; never returns
+// null. `label` names the series in log lines only.
 img::ImagePtr LoadDownloadedDicomSeries(const std::vector<std::string>& files,
                                         const std::string& label);
 

@@ -11,7 +11,14 @@ std::string FormatIncompleteSeriesMessage(std::uint64_t availableFrames,
 
 IncompleteDicomSeriesError::IncompleteDicomSeriesError(std::uint64_t availableFrames,
                                                        std::uint64_t estimatedMissingFrames)
-    : std::runtime_error(FormatIncompleteSeriesMessage(availableFrames, estimatedMissingFrames)),
+    : IncompleteDicomSeriesError(
+          FormatIncompleteSeriesMessage(availableFrames, estimatedMissingFrames), availableFrames,
+          estimatedMissingFrames) {}
+
+IncompleteDicomSeriesError::IncompleteDicomSeriesError(const std::string& message,
+                                                       std::uint64_t availableFrames,
+                                                       std::uint64_t estimatedMissingFrames)
+    : std::runtime_error(message),
       availableFrames_(availableFrames),
       estimatedMissingFrames_(estimatedMissingFrames) {}
 

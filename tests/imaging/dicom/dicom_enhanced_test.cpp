@@ -2,6 +2,7 @@
 // and split like the files of a classic series.
 
 #include "dicom_enhanced_files.h"
+#include "dicom_split_reasons.h"
 #include "imaging/dicom/DicomSeriesReader.h"
 #include "testsupport/TempDir.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 struct ExpectedBlock {
     std::vector<int> frames;
-    std::optional<std::string> missingSlices;
+    std::optional<DicomSplitReason> reason;
 };
 
 struct EnhancedCase {
@@ -42,13 +43,13 @@ TEST(DicomEnhanced, FramesAreSortedAndSplitByTheirPlanePositions) {
         {"frames stored out of order", AtZ({2, 0, 3, 1}), {{{1, 3, 0, 2}, std::nullopt}}},
         {"gap of three spacings marks two missing slices",
          AtZ({0, 1, 2, 5, 6}),
-         {{{0, 1, 2}, "2"}, {{3, 4}, std::nullopt}}},
+         {{{0, 1, 2}, test::MissingSlices("2")}, {{3, 4}, std::nullopt}}},
         {"irregular gap splits without reason",
          AtZ({0, 1, 2, 3.5, 4.5}),
          {{{0, 1, 2}, std::nullopt}, {{3, 4}, std::nullopt}}},
-        {"duplicate position splits without reason",
+        {"duplicate position marks the block before it",
          AtZ({0, 1, 1, 2}),
-         {{{0, 1}, std::nullopt}, {{2, 3}, std::nullopt}}},
+         {{{0, 1}, test::DuplicatePosition()}, {{2, 3}, std::nullopt}}},
         {"frames without a position of their own stay one block in file order",
          PlacedOnly({2, 0}, 3),
          {{{0, 1, 2}, std::nullopt}}},
@@ -65,10 +66,7 @@ TEST(DicomEnhanced, FramesAreSortedAndSplitByTheirPlanePositions) {
             std::vector<int> frames;
             for (const DicomFrame& frame : block.frames) frames.push_back(frame.frameIndex);
             EXPECT_EQ(frames, c.blocks[b].frames) << "block " << b;
-            ASSERT_EQ(block.splitReason.has_value(), c.blocks[b].missingSlices.has_value());
-            if (block.splitReason) {
-                EXPECT_EQ(block.splitReason->details, *c.blocks[b].missingSlices);
-            }
+            EXPECT_EQ(block.splitReason, c.blocks[b].reason) << "block " << b;
         }
         reader.loadImages();
         for (std::size_t b = 0; b < c.blocks.size(); ++b) {

@@ -1,5 +1,6 @@
 // How the reader groups, sorts and splits series, and the blocks the viewer reads of it.
 
+#include "dicom_split_reasons.h"
 #include "dicom_test_files.h"
 #include "imaging/dicom/DicomSeriesReader.h"
 #include "testsupport/TempDir.h"
@@ -15,7 +16,7 @@ namespace {
 
 struct ExpectedBlock {
     std::vector<std::string> files;
-    std::optional<std::string> missingSlices;
+    std::optional<DicomSplitReason> reason;
 };
 
 struct SplitCase {
@@ -51,13 +52,13 @@ std::vector<SplitCase> Cases() {
          {{{"a", "b", "c", "d"}, std::nullopt}}},
         {"gap of three spacings marks two missing slices",
          {{"a", At(0)}, {"b", At(1.5)}, {"c", At(3)}, {"d", At(7.5)}, {"e", At(9)}},
-         {{{"a", "b", "c"}, "2"}, {{"d", "e"}, std::nullopt}}},
+         {{{"a", "b", "c"}, test::MissingSlices("2")}, {{"d", "e"}, std::nullopt}}},
         {"gap of two spacings marks one missing slice",
          {{"a", At(0)}, {"b", At(1)}, {"c", At(3)}, {"d", At(4)}},
-         {{{"a", "b"}, "1"}, {{"c", "d"}, std::nullopt}}},
-        {"duplicate position splits without reason",
+         {{{"a", "b"}, test::MissingSlices("1")}, {{"c", "d"}, std::nullopt}}},
+        {"duplicate position marks the block before it",
          {{"a", At(0, 1)}, {"b", At(1, 2)}, {"c", At(1, 3)}, {"d", At(2, 4)}},
-         {{{"a", "b"}, std::nullopt}, {{"c", "d"}, std::nullopt}}},
+         {{{"a", "b"}, test::DuplicatePosition()}, {{"c", "d"}, std::nullopt}}},
         {"irregular gap splits without reason",
          {{"a", At(0)}, {"b", At(1)}, {"c", At(2)}, {"d", At(3.5)}, {"e", At(4.5)}},
          {{{"a", "b", "c"}, std::nullopt}, {{"d", "e"}, std::nullopt}}},
@@ -97,11 +98,7 @@ TEST(DicomSeriesSplit, BlocksAndSplitReasonsFollowTheTable) {
             for (const DicomFrame& frame : block.frames)
                 names.push_back(std::filesystem::path(frame.path).filename().string());
             EXPECT_EQ(names, c.blocks[b].files) << "block " << b;
-            ASSERT_EQ(block.splitReason.has_value(), c.blocks[b].missingSlices.has_value());
-            if (block.splitReason) {
-                EXPECT_EQ(block.splitReason->type, DicomSplitReasonType::MissingSlices);
-                EXPECT_EQ(block.splitReason->details, *c.blocks[b].missingSlices);
-            }
+            EXPECT_EQ(block.splitReason, c.blocks[b].reason) << "block " << b;
         }
         reader.loadImages();
         for (std::size_t b = 0; b < c.blocks.size(); ++b) {
