@@ -4,9 +4,14 @@
 #include "tools/phantom/RadiographWriter.h"
 #include "viewer/chrome/HeaderBar.h"
 #include "viewer/chrome/StudyControlsGroup.h"
+#include "viewer/chrome/ToolRail.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
 
 namespace velk::test {
 namespace {
@@ -116,6 +121,73 @@ TEST_F(OrthancRoadTest, RadiographsOpenInTheTwoDReview) {
         SaveArtifact(*window_, c.artifact);
         window_->closeStudy();
     }
+}
+
+// What every control shows and takes in each view mode: one table, against the window as the
+// reader finds it without a study, with the cached CBCT in MPR and with a panoramic in the 2D
+// review, and once more without a study after closing it.
+TEST_F(OrthancRoadTest, EachControlIsEnabledAndCheckedAsItsViewModeSays) {
+    const ToolRailControls& r = window_->findChild<ToolRail*>()->controls();
+    StudyControlsGroup& h = *window_->findChild<StudyControlsGroup*>();
+    struct Row {
+        const char* name;
+        QAbstractButton* button;
+        // enabled, checked: in MPR, then in the 2D review
+        std::array<bool, 2> mpr;
+        std::array<bool, 2> twoD;
+    };
+    const Row rows[] = {
+        {"W / L", r.windowLevel, {true, false}, {true, true}},
+        {"Scroll", r.scroll, {true, false}, {false, false}},
+        {"Pan", r.pan, {true, false}, {true, false}},
+        {"Zoom", r.zoom, {true, false}, {true, false}},
+        {"MPR lines", r.mprLines, {true, true}, {false, true}},
+        {"MPR rotate", r.mprRotate, {true, false}, {false, false}},
+        {"Thick slab", r.thickSlab, {true, false}, {false, false}},
+        {"Length", r.length, {true, false}, {true, false}},
+        {"Oval ROI", r.ovalRoi, {true, false}, {true, false}},
+        {"Axial", r.planes[0], {true, true}, {false, false}},
+        {"Coronal", r.planes[1], {true, false}, {false, false}},
+        {"Previous", r.previous, {true, false}, {false, false}},
+        {"Invert", r.invert, {false, false}, {true, false}},
+        {"Mirror", r.mirror, {true, false}, {true, false}},
+        {"Flip V", r.flipVertical, {true, false}, {true, true}},
+        {"Quad", r.layouts[0], {true, true}, {true, false}},
+        {"Single", r.layouts[1], {true, false}, {true, true}},
+        // The header's study controls stay hidden, and with them disabled; they still show
+        // the state their twins on the rail show.
+        {"header crosshair", h.crosshairButton(), {false, true}, {false, true}},
+        {"header axial", h.planeButtons()[0], {false, true}, {false, false}},
+        {"header invert", h.invertButton(), {false, false}, {false, false}},
+    };
+    const auto expectMode = [&](const char* mode, auto column) {
+        for (const Row& row : rows) {
+            const std::array<bool, 2> expected = row.*column;
+            EXPECT_EQ(row.button->isEnabled(), expected[0]) << mode << " " << row.name;
+            EXPECT_EQ(row.button->isChecked(), expected[1]) << mode << " " << row.name;
+        }
+        EXPECT_EQ(r.slabMethod->isEnabled(), false) << mode;
+        EXPECT_EQ(r.slabThickness->isEnabled(), false) << mode;
+    };
+    QAction& report = *window_->findChild<HeaderBar*>()->reportInWordAction();
+    const auto expectNoStudy = [&](const char* when) {
+        EXPECT_TRUE(window_->findChild<ToolRail*>()->isHidden()) << when;
+        EXPECT_FALSE(report.isEnabled()) << when;
+        EXPECT_FALSE(RetryFromPacs().isVisible()) << when;
+    };
+
+    expectNoStudy("before a study");
+    OpenStudyAAndWait();
+    EXPECT_TRUE(report.isEnabled());
+    expectMode("MPR", &Row::mpr);
+
+    const UploadedStudy panoramic = UploadRadiograph(phantom::RadiographKind::Panoramic);
+    Open(panoramic, QStringLiteral("PX"));
+    ASSERT_TRUE(WaitForStatus(Loaded("in 2D mode", panoramic), 30s)) << Status().toStdString();
+    expectMode("2D", &Row::twoD);
+
+    window_->closeStudy();
+    expectNoStudy("after closing");
 }
 
 TEST_F(OrthancRoadTest, CancelDuringTheDownloadStopsIt) {

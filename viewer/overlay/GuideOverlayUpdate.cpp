@@ -192,6 +192,7 @@ void UpdateViewportOverlay(MprGuideOverlay& overlay, const MprState& state,
     const GuideOverlayModel before = overlay.model();
     const QSize sizeBefore = overlay.size();
     RefreshOverlayModel(overlay, state, inputs);
+    overlay.noteModelRefreshed();
     // A new size repaints the whole overlay by itself; else only what changed is repainted, so
     // that the view below is not painted again where nothing moved.
     if (overlay.size() != sizeBefore) {

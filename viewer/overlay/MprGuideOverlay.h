@@ -40,6 +40,10 @@ public:
     // One fading step of the flash; the last one sets the opacity to 0 and stops the timer.
     void fadeFlash();
 
+    // Counts the model's refreshes from the states: a gesture refreshes each overlay once.
+    void noteModelRefreshed() { ++modelRefreshCount_; }
+    int modelRefreshCount() const { return modelRefreshCount_; }
+
     // How often the kept picture was drawn anew, wholly or in part.
     int pictureRedrawCount() const { return picture_.redrawCount(); }
 
@@ -53,6 +57,7 @@ private:
     void draw(QPainter& painter, const QRectF& viewLabel);
 
     GuideOverlayModel model_;
+    int modelRefreshCount_ = 0;
     StaticTextCache texts_;
     OverlayPictureCache picture_;
     // What the kept picture shows: the model it was drawn from and the view's label then.
