@@ -11,6 +11,7 @@
 #include "LoopbackHttpsServer.h"
 #include "UpdateTestPki.h"
 #include "app/update/DesktopUpdateService.h"
+#include "testsupport/QueuedWork.h"
 #include "testsupport/TempDir.h"
 
 namespace velk::test {
@@ -47,11 +48,12 @@ public:
         return true;
     }
 
-    // The one outcome of an operation; lets the event loop run a little longer so that a second,
-    // unwanted signal would show up.
+    // The one outcome of an operation; lets the event loop handle what the outcome left queued
+    // (an abort's finished signal, a reply's deletion), so that a second, unwanted signal would
+    // show up.
     std::string Single() {
         if (!WaitForEvent()) return "(no signal)";
-        QTest::qWait(100);
+        if (!RunQueuedWork()) return "(queued work never ran)";
         return events.size() == seen_ ? events.back() : "(extra signal) " + events.back();
     }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <mutex>
 
 #include <sys/resource.h>
@@ -50,6 +51,7 @@ protected:
             res.set_content(installer_, "application/octet-stream");
         });
         http.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            ++stallRequests_;
             res.set_content_provider(1 << 20, "application/octet-stream",
                                      [this](size_t offset, size_t, httplib::DataSink& sink) {
                                          if (offset > 0) {
@@ -110,6 +112,7 @@ protected:
     fs::path Final() const { return UpdatesDir() / "Velk-Diagnostic-Viewer-1.2.3.exe"; }
 
     std::unique_ptr<test::LoopbackHttpsServer> server_;
+    std::atomic<int> stallRequests_{0};
     std::mutex mutex_;
     std::string manifest_;
     std::string installer_;
@@ -249,10 +252,10 @@ TEST_F(DownloadTest, IgnoresASecondDownloadAndStopsQuietlyWhenDestroyed) {
     test::SignalLog log(*service);
     service->DownloadUpdate();
     service->DownloadUpdate();
-    QTest::qWait(300);  // lets the request reach the server
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stallRequests_ > 0; }, 30000));
     EXPECT_TRUE(fs::exists(Partial()));
     service.reset();
-    QTest::qWait(100);
+    ASSERT_TRUE(test::RunQueuedWork());
     EXPECT_TRUE(log.events.empty());
     EXPECT_FALSE(fs::exists(Partial()));
 }

@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <vtkCamera.h>
 #include <vtkNew.h>
 #include <vtkRenderer.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <tuple>
 
@@ -46,6 +52,75 @@ TEST(VolumePanel, StartsWithoutAStudy) {
     EXPECT_EQ(panel.resetButton()->toolTip(), "Reset the 3D camera");
     EXPECT_EQ(panel.presetCombo()->count(), 7);
     EXPECT_EQ(panel.blendCombo()->count(), 4);
+}
+
+// Pixels of the picture inside rect whose colour is within a few steps of colour.
+int PixelsNear(const QImage& picture, const QRect& rect, const QColor& colour) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <
+                48) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// The panel's name opens its top row, and the study it shows fills the rest of that row up to
+// the right edge, above the controls and the view.
+TEST(VolumePanel, TheTitleRowNamesThePanelLeftOfTheStudyItShows) {
+    QWidget host;
+    QPalette dark = host.palette();
+    dark.setColor(QPalette::Window, QColor(0x06, 0x14, 0x26));
+    dark.setColor(QPalette::WindowText, QColor(0xDC, 0xEE, 0xFF));
+    host.setPalette(dark);
+    host.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&host);
+    auto* panel = new VolumePanel(false, &host);
+    layout->addWidget(panel);
+    panel->showImage(ImageNode(4), Study("CT"));
+    host.resize(900, 360);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    const QLabel* title = panel->titleLabel();
+    const QLabel* info = panel->headerLabel();
+    EXPECT_EQ(title->text(), "3D VOLUME");
+    EXPECT_EQ(info->text(), "Doe^Jane  |  Study: 1.2.3  |  Series: CBCT 0.2 mm");
+    EXPECT_TRUE(info->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const QRect titleBox(title->mapTo(panel, QPoint(0, 0)), title->size());
+    const QRect infoBox(info->mapTo(panel, QPoint(0, 0)), info->size());
+    // One row: the same height band, the title first, the study taking the room that is left.
+    EXPECT_EQ(titleBox.center().y(), infoBox.center().y());
+    EXPECT_LT(titleBox.right(), infoBox.left());
+    EXPECT_GT(infoBox.width(), titleBox.width());
+    EXPECT_EQ(infoBox.right(), panel->rect().right());
+    EXPECT_EQ(info->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    // The row tops the panel: the controls, and the view below them, come after it.
+    const QToolButton* controls = panel->renderingSwitch();
+    EXPECT_EQ(titleBox.top(), 0);
+    EXPECT_LT(std::max(titleBox.bottom(), infoBox.bottom()),
+              controls->mapTo(panel, QPoint(0, 0)).y());
+
+    const QImage picture = host.grab().toImage();
+    const QPoint panelAt = panel->mapTo(&host, QPoint(0, 0));
+    // The title in its cyan, the study in its pale blue, each in its own box.
+    EXPECT_GT(PixelsNear(picture, titleBox.translated(panelAt), QColor(0x72, 0xE7, 0xFF)), 10);
+    EXPECT_GT(PixelsNear(picture, infoBox.translated(panelAt), QColor(0xB9, 0xD3, 0xEC)), 10);
+    // The study's text keeps to the right of its box, away from the title.
+    const QRect infoLeftThird(infoBox.translated(panelAt).topLeft(),
+                              QSize(infoBox.width() / 3, infoBox.height()));
+    EXPECT_EQ(PixelsNear(picture, infoLeftThird, QColor(0xB9, 0xD3, 0xEC)), 0);
+
+    const std::filesystem::path dir =
+        std::filesystem::path(VELK_BINARY_DIR) / "test-artifacts" / "window";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(
+        picture.save(QString::fromStdString((dir / "volume-panel-title-row.png").string())));
 }
 
 TEST(VolumePanel, TheModalityChoosesThePresetAndTheDepthTheSwitch) {

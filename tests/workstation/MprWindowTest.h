@@ -11,6 +11,8 @@
 #include "viewer/overlay/GuideOverlayUpdate.h"
 #include "viewer/overlay/MprGuideOverlay.h"
 
+#include "testsupport/QueuedWork.h"
+
 #include <QRegularExpression>
 #include <QWheelEvent>
 
@@ -121,7 +123,8 @@ protected:
             path.push_back(centre + radius * QPointF(std::cos(angle), std::sin(angle)));
         }
         Drag(view, handle, path);
-        QTest::qWait(20);
+        // The turn refreshes the overlays from a zero-delay timer.
+        ASSERT_TRUE(RunQueuedWork());
         Settle();
     }
 

@@ -153,7 +153,9 @@ TEST_F(MprPropertyTest, RandomReadingKeepsThePlanesOrthogonalAndTheGuidesOnTheCr
     window_->resize(1100, 760);
     Settle();
     Settle();
-    QTest::qWait(50);
+    // The first look comes once the window has its new size and the views what it queued.
+    ASSERT_TRUE(WaitFor([&] { return window_->size() == QSize(1100, 760); }));
+    ASSERT_TRUE(RunQueuedWork());
     Settle();
     const unsigned seed = Seed();
     random_.seed(seed);

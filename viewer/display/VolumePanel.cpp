@@ -82,8 +82,20 @@ VolumePanel::VolumePanel(bool openGlAvailable, QWidget* parent) : QWidget(parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
+    // The panel's name at the left, the study it shows pushed to the right of the same row.
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(8);
+    title_ = new QLabel(QStringLiteral("3D VOLUME"), this);
+    title_->setStyleSheet(
+        QStringLiteral("QLabel { color: #72E7FF; font-weight: 800; letter-spacing: 1px; }"));
+    titleRow->addWidget(title_, 0);
     header_ = new QLabel(this);
-    layout->addWidget(header_);
+    header_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    header_->setStyleSheet(QStringLiteral("QLabel { color: #B9D3EC; font-size: 11px; }"));
+    titleRow->addWidget(header_, 1);
+    layout->addLayout(titleRow);
 
     auto* controls = new QHBoxLayout();
     switch_ = addButton(controls, this, QStringLiteral("3D"),

@@ -33,10 +33,11 @@ QString VolumePanelHeaderText(const VolumePanelStudy& study);
 // Turns the VTK camera to the panel's default view of the volume, wherever it was.
 void ResetVolumeCamera(vtkRenderer* renderer);
 
-// The 3D panel beside the MPR views: header, "3D" switch, transfer-function preset, blend
-// mode, maximise and camera reset over the volume view. The view exists only where OpenGL is
-// available; without it the panel keeps its controls and shows no picture. The controls
-// write the image node's volume-rendering properties; the window decides when they apply.
+// The 3D panel beside the MPR views: its title and the study it shows, "3D" switch,
+// transfer-function preset, blend mode, maximise and camera reset over the volume view. The
+// view exists only where OpenGL is available; without it the panel keeps its controls and
+// shows no picture. The controls write the image node's volume-rendering properties; the
+// window decides when they apply.
 class VolumePanel : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ public:
     // The "3D" switch's click: rendering on or off as the switch says.
     void applyRenderingSwitch();
 
+    QLabel* titleLabel() const { return title_; }
     QLabel* headerLabel() const { return header_; }
     QLabel* infoLabel() const { return info_; }
     QToolButton* renderingSwitch() const { return switch_; }
@@ -73,6 +75,7 @@ private:
     void showRenderingStatus(const QString& text);
     void requestRender();
 
+    QLabel* title_ = nullptr;
     QLabel* header_ = nullptr;
     QLabel* info_ = nullptr;
     QToolButton* switch_ = nullptr;
