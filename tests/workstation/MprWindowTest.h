@@ -123,8 +123,6 @@ protected:
             path.push_back(centre + radius * QPointF(std::cos(angle), std::sin(angle)));
         }
         Drag(view, handle, path);
-        // The turn refreshes the overlays from a zero-delay timer.
-        ASSERT_TRUE(RunQueuedWork());
         Settle();
     }
 

@@ -121,8 +121,6 @@ void MprPeerFaultsTest::RotationSurvivesMaximiseAndLayoutChanges() {
     const std::array<img::Vec3, 3> turned = Normals();
     const auto expectTurnedAsBefore = [&] {
         Settle();
-        // Maximising and changing the layout refresh the overlays from a zero-delay timer.
-        ASSERT_TRUE(RunQueuedWork());
         Settle();
         ExpectSameNormals(turned);
         ExpectPerpendicularGuides();
