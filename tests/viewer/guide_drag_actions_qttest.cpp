@@ -14,26 +14,31 @@ using img::Vec3;
 constexpr MprPlane kAxial = MprPlane::Axial;
 constexpr MprPlane kCoronal = MprPlane::Coronal;
 
-// The overlay views with the callbacks that move the crosshair wired as the window wires them.
+// The overlay views with the callbacks that move the crosshair, each refused move flashing the
+// view it came from.
 struct WiredViews : test::OverlayViews {
     explicit WiredViews(ToolMode mode) {
         setToolMode(mode);
         for (const MprPlane plane : kMprPlanes) {
             GuideOverlayTool& t = tool(plane);
-            MprGuideOverlay& source = overlay(plane);
+            MprGuideOverlay& own = overlay(plane);
+            const img::SliceView& source = *view(plane);
+            const auto flashWhenRefused = [&own](CrosshairMove move) {
+                if (move == CrosshairMove::Refused) own.flash();
+            };
             const auto [a, b] = GuidePlanesOf(plane);
             t.centreDragCallback = [this, &source](const QPointF& position) {
                 MoveCrosshairFromCentreDrag(state, source, position);
             };
-            t.lineDragCallback = [this, &source, plane, a = a, b = b](
+            t.lineDragCallback = [this, &source, flashWhenRefused, plane, a = a, b = b](
                                      GuideHoverAxis axis, const QPointF& from, const QPointF& to) {
                 state.setActivePlane(plane);
-                MoveCrosshairFromDrag(state, axis == GuideHoverAxis::GuideA ? a : b, source, from,
-                                      to);
+                flashWhenRefused(MoveCrosshairFromDrag(
+                    state, axis == GuideHoverAxis::GuideA ? a : b, source, from, to));
             };
-            t.wheelCallback = [this, &source, plane](double notches,
-                                                     Qt::KeyboardModifiers modifiers) {
-                ScrollPlaneByWheel(state, plane, source, notches, modifiers);
+            t.wheelCallback = [this, flashWhenRefused, plane](double notches,
+                                                              Qt::KeyboardModifiers modifiers) {
+                flashWhenRefused(ScrollPlaneByWheel(state, plane, notches, modifiers));
             };
         }
     }

@@ -3,37 +3,28 @@
 #include "imaging/views/SliceViewWidget.h"
 #include "viewer/mpr/PlaneVectorGeometry.h"
 #include "viewer/mpr/VolumeClamp.h"
-#include "viewer/overlay/MprGuideOverlay.h"
 
 #include <cmath>
 
 namespace velk {
-namespace {
 
-CrosshairMove FlashWhenRefused(CrosshairMove move, MprGuideOverlay& source) {
-    if (move == CrosshairMove::Refused) {
-        source.flash();
-    }
-    return move;
-}
-
-}  // namespace
-
-void MoveCrosshairFromCentreDrag(MprState& state, MprGuideOverlay& source,
-                                 const QPointF& position) {
-    const img::SliceView& view = *source.view().renderWindow();
-    const img::SliceNavigator& navigator = view.renderer().navigator();
+CrosshairMove MoveCrosshairFromCentreDrag(MprState& state, const img::SliceView& source,
+                                          const QPointF& position) {
+    const img::SliceNavigator& navigator = source.renderer().navigator();
     const auto& volume = navigator.inputGeometry();
     const auto plane = navigator.currentPlane();
     if (!volume || !plane) {
-        return;
+        return CrosshairMove::Ignored;
     }
-    if (const auto inside = ClampToVolumeOnPlane(*volume, *plane, view.widgetToWorld(position))) {
-        state.applyCrosshairPosition(*inside);
+    const auto inside = ClampToVolumeOnPlane(*volume, *plane, source.widgetToWorld(position));
+    if (!inside) {
+        return CrosshairMove::Ignored;
     }
+    state.applyCrosshairPosition(*inside);
+    return CrosshairMove::Applied;
 }
 
-CrosshairMove MoveCrosshairFromDrag(MprState& state, MprPlane plane, MprGuideOverlay& source,
+CrosshairMove MoveCrosshairFromDrag(MprState& state, MprPlane plane, const img::SliceView& source,
                                     const QPointF& from, const QPointF& to) {
     const img::SliceRenderer* dragged = state.view(plane);
     if (!state.crosshairValid() || dragged == nullptr) {
@@ -43,22 +34,21 @@ CrosshairMove MoveCrosshairFromDrag(MprState& state, MprPlane plane, MprGuideOve
     if (!geometry) {
         return CrosshairMove::Ignored;
     }
-    const img::SliceView& view = *source.view().renderWindow();
     const img::Vec3 normal = NormalizeVec3(geometry->normal());
-    const double delta = img::dot(view.widgetToWorld(to) - view.widgetToWorld(from), normal);
+    const double delta = img::dot(source.widgetToWorld(to) - source.widgetToWorld(from), normal);
     if (!(std::abs(delta) > 1e-6)) {
         return CrosshairMove::Ignored;
     }
-    return FlashWhenRefused(state.setCrosshairPosition(state.crosshair() + normal * delta), source);
+    return state.setCrosshairPosition(state.crosshair() + normal * delta);
 }
 
-CrosshairMove ScrollPlaneByWheel(MprState& state, MprPlane plane, MprGuideOverlay& source,
-                                 double notches, Qt::KeyboardModifiers modifiers) {
+CrosshairMove ScrollPlaneByWheel(MprState& state, MprPlane plane, double notches,
+                                 Qt::KeyboardModifiers modifiers) {
     state.setActivePlane(plane);
     const double factor = modifiers.testFlag(Qt::ShiftModifier) ? 10.0
                           : modifiers.testFlag(Qt::AltModifier) ? 0.1
                                                                 : 1.0;
-    return FlashWhenRefused(state.stepCrosshairAlongNormal(plane, factor * notches), source);
+    return state.stepCrosshairAlongNormal(plane, factor * notches);
 }
 
 }  // namespace velk

@@ -45,17 +45,22 @@ void MprWorkspaceController::buildGuideOverlays() {
 void MprWorkspaceController::wireGuideOverlay(MprPlane own) {
     MprGuideOverlay& overlay = guideOverlay(own);
     GuideOverlayTool& tool = overlay.tool();
-    tool.centreDragCallback = [this, &overlay](const QPointF& position) {
-        MoveCrosshairFromCentreDrag(mpr_, overlay, position);
+    const img::SliceView& source = *viewports_.view(own).renderWindow();
+    // A move that would leave the volume is refused, and the view it came from flashes.
+    const auto flashWhenRefused = [&overlay](CrosshairMove move) {
+        if (move == CrosshairMove::Refused) overlay.flash();
+    };
+    tool.centreDragCallback = [this, &source](const QPointF& position) {
+        MoveCrosshairFromCentreDrag(mpr_, source, position);
     };
     tool.rotateCallback = [this, own](GuideHoverAxis, double increment) {
         if (mpr_.rotateGuides(own, increment)) TraceMprRotation(mpr_, own, -increment);
     };
-    tool.lineDragCallback = [this, own, &overlay](GuideHoverAxis axis, const QPointF& from,
-                                                  const QPointF& to) {
+    tool.lineDragCallback = [this, own, &source, flashWhenRefused](
+                                GuideHoverAxis axis, const QPointF& from, const QPointF& to) {
         const MprState::AnnouncementGroup change(mpr_);
         mpr_.setActivePlane(own);
-        MoveCrosshairFromDrag(mpr_, DraggedPlaneOf(own, axis), overlay, from, to);
+        flashWhenRefused(MoveCrosshairFromDrag(mpr_, DraggedPlaneOf(own, axis), source, from, to));
     };
     tool.slabCallback = [this, own](GuideHoverAxis axis, double distance) {
         const MprState::AnnouncementGroup change(mpr_);
@@ -64,9 +69,10 @@ void MprWorkspaceController::wireGuideOverlay(MprPlane own) {
         AdjustSlabFromDrag(mpr_, DraggedPlaneOf(own, axis), distance,
                            &view.renderWindow()->renderer(), view.devicePixelRatioF());
     };
-    tool.wheelCallback = [this, own, &overlay](double notches, Qt::KeyboardModifiers modifiers) {
+    tool.wheelCallback = [this, own, flashWhenRefused](double notches,
+                                                       Qt::KeyboardModifiers modifiers) {
         const MprState::AnnouncementGroup change(mpr_);
-        ScrollPlaneByWheel(mpr_, own, overlay, notches, modifiers);
+        flashWhenRefused(ScrollPlaneByWheel(mpr_, own, notches, modifiers));
     };
 }
 
