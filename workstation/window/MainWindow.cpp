@@ -143,14 +143,6 @@ void MainWindow::closeStudy() {
     studyRoad_->closeStudy();
 }
 
-void MainWindow::cancelStudyLoading() {
-    studyRoad_->cancelStudyLoading();
-}
-
-void MainWindow::applyViewportLayout(ViewportLayout layout, ViewportSlot primary) {
-    viewportLayouts_->applyViewportLayout(layout, primary);
-}
-
 void MainWindow::setLayout(ViewportLayout layout) {
     viewportLayouts_->setLayout(layout);
 }
@@ -161,14 +153,6 @@ void MainWindow::toggleMaximisedViewport(MprPlane plane) {
 
 void MainWindow::setActivePlane(MprPlane plane) {
     mprWorkspace_->setActivePlane(plane);
-}
-
-void MainWindow::refreshGuideOverlays() {
-    mprWorkspace_->refreshGuideOverlays();
-}
-
-void MainWindow::setViewMode(ViewMode mode, const QString& note) {
-    viewModes_->setViewMode(mode, note);
 }
 
 void MainWindow::setToolMode(ToolMode mode) {

@@ -5,7 +5,6 @@
 #include "viewer/mpr/ViewCoordinator.h"
 #include "viewer/state/OpenStudy.h"
 #include "viewer/state/ToolModeTable.h"
-#include "viewer/state/ViewMode.h"
 #include "viewer/state/ViewingState.h"
 #include "viewer/state/ViewportLayout.h"
 #include "viewer/study/StudyLoadControl.h"
@@ -55,8 +54,9 @@ class RenderingManager;
 }  // namespace img
 
 // The workspace window of one signed-in run. It builds the widgets, the state objects and the
-// controllers that own each concern, and wires them; its entry points forward to the
-// controller whose work they are.
+// controllers that own each concern, and wires them; its entry points, for the study list,
+// the keys, the viewports and the window's tests, forward to the controller whose work they
+// are.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -73,14 +73,10 @@ public:
     void openStudy(const QString& orthancId, const QString& studyUID, const QString& patientName,
                    const QString& modality, const QString& studyDate);
     void closeStudy();
-    void cancelStudyLoading();
 
-    void applyViewportLayout(ViewportLayout layout, ViewportSlot primary);
     void setLayout(ViewportLayout layout);
     void toggleMaximisedViewport(MprPlane plane);
     void setActivePlane(MprPlane plane);
-    void refreshGuideOverlays();
-    void setViewMode(ViewMode mode, const QString& note);
     void setToolMode(ToolMode mode);
 
 protected:
