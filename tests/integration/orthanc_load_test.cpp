@@ -266,7 +266,8 @@ TEST_F(OrthancLoadTest, RadiographsArriveAsOneSliceImagesForTheReview) {
 }
 
 // Two cephalometric exposures of one series are no partial stack: the first is shown, from the
-// download and again from its archive, and the status line counts both.
+// download, again from its archive and from the archive read ahead, and the status line counts
+// both.
 TEST_F(OrthancLoadTest, TwoRadiographsOfOneSeriesShowTheFirstAndSayThereAreTwo) {
     phantom::RadiographSpec lateral;
     lateral.kind = phantom::RadiographKind::Cephalometric;
@@ -288,13 +289,28 @@ TEST_F(OrthancLoadTest, TwoRadiographsOfOneSeriesShowTheFirstAndSayThereAreTwo) 
         const OrthancImageLoadResult result = Load(Client(), seeded, "");
         ASSERT_EQ(result.status, OrthancLoadStatus::Ok) << result.message;
         EXPECT_FALSE(IsVolumetricImage(result.image));
-        const DicomFallbackDisplay display =
-            PlanDicomFallbackDisplay(result.image, "DX", Q(lateral.seriesInstanceUID), "");
+        EXPECT_EQ(result.seriesImages, 2u);
+        const DicomFallbackDisplay display = PlanDicomFallbackDisplay(
+            result.image, result.seriesImages, "DX", Q(lateral.seriesInstanceUID), "");
         EXPECT_EQ(DicomFallbackStatusText(display, "Velk Cloud", "1.9"),
                   "Loaded in 2D mode from Velk Cloud: 1.9 The series holds 2 images; the first "
                   "is shown.");
     }
     EXPECT_EQ(LogLines("Local DICOM archive load completed"), 1u);
+
+    auto client = Client();
+    const auto series = client->ListStudySeries(seeded.studyOrthancId);
+    ASSERT_EQ(series.size(), 1u);
+    const QString session = QString::fromStdString(SessionFolder().string());
+    const ArchivedSeriesPreload preload =
+        PreloadStudyArchive(kScope, session, Q(seeded.studyOrthancId), "", {});
+    ASSERT_TRUE(preload.digestsMatch && preload.image);
+    EXPECT_EQ(preload.seriesImages, 2u);
+    const OrthancImageLoadResult readAhead =
+        LoadStudyFromOrthanc(client, kScope, session, Q(seeded.studyOrthancId), "", series.at(0),
+                             {}, {}, QtFuture::makeReadyFuture(preload));
+    EXPECT_EQ(readAhead.image, preload.image);
+    EXPECT_EQ(readAhead.seriesImages, 2u);
 }
 
 TEST(OrthancLoadExpiryTest, AnExpiredSessionFailsTheLoad) {

@@ -129,9 +129,10 @@ void KeepViewerCache(const LoadPlan& plan, bool enforceQuota) {
     }
 }
 
-// The archive's series is loaded by loadImage (or found loaded); count is its instance count.
-OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan, std::size_t fileCount,
-                                               const std::function<img::ImagePtr()>& loadImage) {
+// The archive's series is loaded by loadSeries (or found loaded); count is its instance count.
+OrthancImageLoadResult LoadArchivedDicomSeries(
+    const LoadPlan& plan, std::size_t fileCount,
+    const std::function<LoadedDicomSeries()>& loadSeries) {
     const int count = static_cast<int>(fileCount);
     Report(plan, QStringLiteral("Opening cached DICOM series"), count, count);
     Logger& log = Logger::Instance();
@@ -141,14 +142,14 @@ OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan, std::size_t
     AddLogField(opening, "files", count);
     log.Info(kComponent, "Loading study from local DICOM archive", opening);
 
-    img::ImagePtr image = loadImage();
+    LoadedDicomSeries loaded = loadSeries();
     KeepViewerCache(plan, false);
 
     LogFields done;
     AddLogField(done, "studyInstanceUID", plan.studyUid);
     AddLogField(done, "durationMs", MillisecondsSince(plan.start));
     log.Info(kComponent, "Local DICOM archive load completed", done);
-    return {std::move(image), plan.series, OrthancLoadStatus::Ok, {}};
+    return {std::move(loaded.image), loaded.seriesImages, plan.series, OrthancLoadStatus::Ok, {}};
 }
 
 OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
@@ -187,25 +188,25 @@ std::optional<ArchivedSeriesPreload> MatchingPreload(QFuture<ArchivedSeriesPrelo
     return preload;
 }
 
-// loadImage's result, the transaction sealed beside it: both only read the staged files. A
+// loadSeries's result, the transaction sealed beside it: both only read the staged files. A
 // failed load wins over a failed seal, as when the seal came after it; either throws.
-img::ImagePtr LoadSealingMeanwhile(StudyArchiveTransaction& transaction,
-                                   const std::function<img::ImagePtr()>& loadImage) {
+LoadedDicomSeries LoadSealingMeanwhile(StudyArchiveTransaction& transaction,
+                                       const std::function<LoadedDicomSeries()>& loadSeries) {
     std::future<void> sealing;
     try {
         sealing = std::async(std::launch::async, [&transaction] { transaction.Seal(); });
     } catch (const std::system_error&) {
         // No thread to be had: the commit seals on its own.
     }
-    img::ImagePtr image;
+    LoadedDicomSeries loaded;
     try {
-        image = loadImage();
+        loaded = loadSeries();
     } catch (...) {
         if (sealing.valid()) sealing.wait();
         throw;
     }
     if (sealing.valid()) sealing.get();
-    return image;
+    return loaded;
 }
 
 bool Cancelled(const LoadCancelFlag& cancel) {
@@ -292,7 +293,7 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
         TidyAbandonedStudyArchiveSiblings(plan.archiveDirectory, plan.archiveUid);
         return LoadArchivedDicomSeries(plan, preloaded->contents->files.size(), [&preloaded] {
             if (preloaded->decodeFailure) std::rethrow_exception(preloaded->decodeFailure);
-            return std::move(preloaded->image);
+            return LoadedDicomSeries{std::move(preloaded->image), preloaded->seriesImages};
         });
     }
     if (auto archived = FindReusableStudyArchive(plan.archiveDirectory, request);
@@ -330,7 +331,7 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
 
     Report(plan, QStringLiteral("Building diagnostic volume"), -1, -1);
     // An incomplete series throws here, and the transaction's rollback leaves nothing behind.
-    img::ImagePtr image = LoadSealingMeanwhile(
+    LoadedDicomSeries loaded = LoadSealingMeanwhile(
         transaction, [&] { return LoadDownloadedDicomSeries(sink.files, series.orthancId); });
     transaction.Commit();
     KeepViewerCache(plan, true);
@@ -341,7 +342,7 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     AddLogField(archived, "files", static_cast<std::int64_t>(sink.files.size()));
     AddLogField(archived, "durationMs", MillisecondsSince(plan.start));
     log.Info(kComponent, "Study archived for future local reopen", archived);
-    return {std::move(image), series, OrthancLoadStatus::Ok, {}};
+    return {std::move(loaded.image), loaded.seriesImages, series, OrthancLoadStatus::Ok, {}};
 }
 
 ArchivedSeriesPreload PreloadStudyArchive(const QString& storageScope, const QString& sessionFolder,
@@ -367,11 +368,11 @@ OrthancImageLoadResult RunLoadStudyFromOrthanc(
         return LoadStudyFromOrthanc(client, storageScope, sessionFolder, studyOrthancId,
                                     studyInstanceUID, series, cancel, progress, std::move(preload));
     } catch (const IncompleteDicomSeriesError& error) {
-        return {nullptr, series, OrthancLoadStatus::Incomplete, error.what()};
+        return {nullptr, 1, series, OrthancLoadStatus::Incomplete, error.what()};
     } catch (const std::exception& error) {
-        return {nullptr, series, OrthancLoadStatus::Failed, error.what()};
+        return {nullptr, 1, series, OrthancLoadStatus::Failed, error.what()};
     } catch (...) {
-        return {nullptr, series, OrthancLoadStatus::Failed,
+        return {nullptr, 1, series, OrthancLoadStatus::Failed,
                 "Unknown non-standard exception while loading from Orthanc"};
     }
 }

@@ -273,7 +273,7 @@ void StudyRoadController::onOrthancLoadFinished(const OrthancImageLoadResult& re
                 if (!result.series.modality.empty()) {
                     study_.modality = QString::fromStdString(result.series.modality);
                 }
-                displayDicomFallbackImage(result.image);
+                displayDicomFallbackImage(result.image, result.seriesImages);
                 break;
         }
     } catch (const IncompleteDicomSeriesError& error) {
@@ -300,13 +300,14 @@ void StudyRoadController::rejectIncompleteSeries(const QString& message) {
         QMessageBox::Ok);
 }
 
-void StudyRoadController::displayDicomFallbackImage(const img::ImagePtr& image) {
+void StudyRoadController::displayDicomFallbackImage(const img::ImagePtr& image,
+                                                    std::size_t seriesImages) {
     if (!image) {
         showLoadFailure(QStringLiteral("MITK DICOM fallback returned null image"), false);
         return;
     }
     const DicomFallbackDisplay display = PlanDicomFallbackDisplay(
-        image, study_.modality, study_.seriesInstanceUID, study_.seriesDescription);
+        image, seriesImages, study_.modality, study_.seriesInstanceUID, study_.seriesDescription);
     parts_.display.displayLoadedImage(
         image, display,
         DicomFallbackStatusText(display, services_.client->SourceLabel(), study_.studyInstanceUID));

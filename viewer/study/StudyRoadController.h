@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -83,7 +84,7 @@ private:
     void startOrthancFallbackLoad(const Ticket& ticket);
     void onOrthancLoadFinished(const OrthancImageLoadResult& result);
     void rejectIncompleteSeries(const QString& message);
-    void displayDicomFallbackImage(const img::ImagePtr& image);
+    void displayDicomFallbackImage(const img::ImagePtr& image, std::size_t seriesImages);
 
     OpenStudy& study_;
     StudyLoadControl& load_;
