@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QSettings>
-
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -71,12 +69,12 @@ TEST_F(OrthancLoadTest, AnArchiveReadAheadCountsOnlyWhenItVerifiesAndMatches) {
     const auto series = client->ListStudySeries(study.studyOrthancId);
     ASSERT_EQ(series.size(), 1u);
     const auto readAhead = [&] {
-        return PreloadStudyArchive(kScope, QString::fromStdString(SessionFolder().string()),
+        return PreloadStudyArchive(kScope, QString::fromStdString(SessionFolder().string()), cache_,
                                    Q(study.studyOrthancId), Q(study.studyInstanceUID), {});
     };
     const auto loadWith = [&](ArchivedSeriesPreload preload) {
         return LoadStudyFromOrthanc(client, kScope,
-                                    QString::fromStdString(SessionFolder().string()),
+                                    QString::fromStdString(SessionFolder().string()), cache_,
                                     Q(study.studyOrthancId), Q(study.studyInstanceUID),
                                     series.at(0), {}, {}, QtFuture::makeReadyFuture(preload));
     };
@@ -122,7 +120,7 @@ TEST_F(OrthancLoadTest, BlankStudyUidDownloadsInParallelUnderThePacsId) {
 }
 
 TEST_F(OrthancLoadTest, SessionOnlyRetentionKeepsTheArchiveInTheSessionFolder) {
-    QSettings().setValue("viewer/cacheRetentionDays", 0);
+    cache_.retentionDays = 0;
     ExpectVolume(Load(Client()), "64x64x12");
     EXPECT_FALSE(std::filesystem::exists(CacheRoot()));
     ExpectOnlyArchive(SessionFolder() /
@@ -130,7 +128,7 @@ TEST_F(OrthancLoadTest, SessionOnlyRetentionKeepsTheArchiveInTheSessionFolder) {
     EXPECT_EQ(LogLines("Viewer cache quota enforced after study download"), 0u);
 
     const OrthancImageLoadResult noFolder = RunLoadStudyFromOrthanc(
-        Client(), kScope, "  ", Q(World().StudyA().studyOrthancId), {}, {}, {}, {});
+        Client(), kScope, "  ", cache_, Q(World().StudyA().studyOrthancId), {}, {}, {}, {});
     EXPECT_EQ(noFolder.status, OrthancLoadStatus::Failed);
     EXPECT_EQ(noFolder.message, "Cannot create the session-only DICOM workspace.");
 }
@@ -238,7 +236,7 @@ TEST_F(OrthancLoadTest, AnIncompleteSeriesIsRefusedAndNotArchived) {
 TEST_F(OrthancLoadTest, ACacheThatCannotBeTrimmedStillShowsTheStudy) {
     // The archive is committed before the cache is trimmed; a policy the trim refuses must not
     // turn the loaded study into a failure.
-    QSettings().setValue("viewer/cacheRetentionDays", 400);
+    cache_.retentionDays = 400;
     ExpectVolume(Load(Client()), "64x64x12");
     EXPECT_EQ(LogLines("Viewer cache upkeep failed after study load"), 1u);
     ExpectOnlyArchive(StudyDirectory(CacheRoot(), World().StudyA().studyInstanceUID));
@@ -303,12 +301,12 @@ TEST_F(OrthancLoadTest, TwoRadiographsOfOneSeriesShowTheFirstAndSayThereAreTwo) 
     ASSERT_EQ(series.size(), 1u);
     const QString session = QString::fromStdString(SessionFolder().string());
     const ArchivedSeriesPreload preload =
-        PreloadStudyArchive(kScope, session, Q(seeded.studyOrthancId), "", {});
+        PreloadStudyArchive(kScope, session, cache_, Q(seeded.studyOrthancId), "", {});
     ASSERT_TRUE(preload.digestsMatch && preload.image);
     EXPECT_EQ(preload.seriesImages, 2u);
     const OrthancImageLoadResult readAhead =
-        LoadStudyFromOrthanc(client, kScope, session, Q(seeded.studyOrthancId), "", series.at(0),
-                             {}, {}, QtFuture::makeReadyFuture(preload));
+        LoadStudyFromOrthanc(client, kScope, session, cache_, Q(seeded.studyOrthancId), "",
+                             series.at(0), {}, {}, QtFuture::makeReadyFuture(preload));
     EXPECT_EQ(readAhead.image, preload.image);
     EXPECT_EQ(readAhead.seriesImages, 2u);
 }
@@ -326,8 +324,9 @@ TEST(OrthancLoadExpiryTest, AnExpiredSessionFailsTheLoad) {
     ASSERT_EQ(series.size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     TempDir session;
+    const ViewerCacheChoice sessionOnly{{}, 0, 0};
     const OrthancImageLoadResult result = RunLoadStudyFromOrthanc(
-        client, kScope, QString::fromStdString(session.path().string()),
+        client, kScope, QString::fromStdString(session.path().string()), sessionOnly,
         Q(world.StudyA().studyOrthancId), Q(world.StudyA().studyInstanceUID), series[0], {}, {});
     EXPECT_EQ(result.status, OrthancLoadStatus::Failed);
     EXPECT_FALSE(result.message.empty());

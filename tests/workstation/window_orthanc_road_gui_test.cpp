@@ -1,6 +1,8 @@
 #include "WindowTestSupport.h"
 
+#include "app/settings/ViewerCacheSettings.h"
 #include "harness/HttpCalls.h"
+#include "storage/StudyArchiveDirectoryName.h"
 #include "tools/phantom/RadiographWriter.h"
 #include "viewer/chrome/HeaderBar.h"
 #include "viewer/chrome/StudyControlsGroup.h"
@@ -233,6 +235,35 @@ TEST_F(OrthancRoadTest, AnIncompleteSeriesIsRefusedWithItsWarning) {
     EXPECT_TRUE(RetryFromPacs().isEnabled());
     EXPECT_FALSE(Overlay().isVisible());
     SaveArtifact(*window_, "pacs-incomplete");
+}
+
+// A cache folder cleared in the settings means the default one: the PACS road archives the
+// study there, beside the volume caches, and never in the folder the program was started from.
+TEST_F(OrthancRoadTest, ABlankCacheFolderArchivesTheStudyInTheDefaultCache) {
+    const UploadedStudy study = UploadCbct(12);
+    const Account& account = World().Radiologist();
+    const std::string scope = MakeViewerStorageScope(QString::fromStdString(account.organizationId),
+                                                     QString::fromStdString(account.userId))
+                                  .toStdString();
+    const std::string directory = StudyArchiveDirectoryName(study.studyInstanceUID);
+    const std::filesystem::path archive =
+        std::filesystem::path(ViewerCacheDirDefault().toStdString()) / scope / directory;
+    // Where the two blank values would put it, taken as folders of the working one.
+    const std::filesystem::path working = std::filesystem::current_path();
+    const std::filesystem::path strays[] = {working / scope, working / "  "};
+    for (const char* blank : {"", "  "}) {
+        SCOPED_TRACE(std::string("\"") + blank + "\"");
+        QSettings().setValue(QStringLiteral("viewer/cacheDir"), QString::fromUtf8(blank));
+        Open(study, QStringLiteral("CT"));
+        ASSERT_TRUE(WaitForStatus(Loaded("volume", study), 30s)) << Status().toStdString();
+        EXPECT_TRUE(std::filesystem::exists(archive / "dicom" / "archive-manifest.json"));
+        for (const std::filesystem::path& stray : strays) {
+            EXPECT_FALSE(std::filesystem::exists(stray)) << stray;
+            std::filesystem::remove_all(stray);
+        }
+        window_->closeStudy();
+        std::filesystem::remove_all(archive);
+    }
 }
 
 TEST_F(OrthancRoadTest, RetryFromPacsAfterAFailureOpensTheStudy) {

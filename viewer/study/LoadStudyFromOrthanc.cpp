@@ -1,8 +1,5 @@
 #include "viewer/study/LoadStudyFromOrthanc.h"
 
-#include <QSettings>
-#include <QStandardPaths>
-
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -71,21 +68,17 @@ std::int64_t NowInCacheTime() {
            100;
 }
 
-LoadPlan MakePlan(const QString& scope, const QString& sessionFolder, const QString& studyOrthancId,
+LoadPlan MakePlan(const QString& scope, const QString& sessionFolder,
+                  const ViewerCacheChoice& cache, const QString& studyOrthancId,
                   const QString& studyInstanceUID, const OrthancSeriesSummary& series,
                   const LoadProgressCallback& progress) {
     LoadPlan plan;
     plan.start = std::chrono::steady_clock::now();
     plan.studyUid = studyInstanceUID.toStdString();
     const QString uid = studyInstanceUID.trimmed().isEmpty() ? studyOrthancId : studyInstanceUID;
-    const QSettings settings;
-    plan.retentionDays = settings.value(QStringLiteral("viewer/cacheRetentionDays"), 1).toInt();
-    plan.cacheRoot = settings
-                         .value(QStringLiteral("viewer/cacheDir"),
-                                QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                         .toString()
-                         .toStdString();
-    plan.maxBytes = settings.value(QStringLiteral("viewer/cacheMaxGiB"), 10).toULongLong() << 30;
+    plan.retentionDays = cache.retentionDays;
+    plan.cacheRoot = cache.root.toStdString();
+    plan.maxBytes = cache.quotaBytes;
     plan.scope = scope;
     plan.archiveUid = uid.toStdString();
     plan.studyDirectoryName = QString::fromStdString(StudyArchiveDirectoryName(plan.archiveUid));
@@ -263,13 +256,14 @@ void DownloadSeries(VelkApiClient& client, const LoadPlan& plan,
 
 OrthancImageLoadResult LoadStudyFromOrthanc(
     const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
-    const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
-    const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
-    const LoadProgressCallback& progress, QFuture<ArchivedSeriesPreload> preload) {
+    const QString& sessionFolder, const ViewerCacheChoice& cache, const QString& studyOrthancId,
+    const QString& studyInstanceUID, const OrthancSeriesSummary& series,
+    const LoadCancelFlag& cancel, const LoadProgressCallback& progress,
+    QFuture<ArchivedSeriesPreload> preload) {
     if (!client) throw std::invalid_argument("Orthanc study load requires an API client");
     Logger& log = Logger::Instance();
-    const LoadPlan plan =
-        MakePlan(storageScope, sessionFolder, studyOrthancId, studyInstanceUID, series, progress);
+    const LoadPlan plan = MakePlan(storageScope, sessionFolder, cache, studyOrthancId,
+                                   studyInstanceUID, series, progress);
 
     LogFields selected;
     AddLogField(selected, "studyOrthancId", studyOrthancId.toStdString());
@@ -346,11 +340,12 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
 }
 
 ArchivedSeriesPreload PreloadStudyArchive(const QString& storageScope, const QString& sessionFolder,
+                                          const ViewerCacheChoice& cache,
                                           const QString& studyOrthancId,
                                           const QString& studyInstanceUID,
                                           const LoadCancelFlag& cancel) {
     try {
-        const LoadPlan plan = MakePlan(storageScope, sessionFolder, studyOrthancId,
+        const LoadPlan plan = MakePlan(storageScope, sessionFolder, cache, studyOrthancId,
                                        studyInstanceUID, OrthancSeriesSummary{}, {});
         return PreloadArchivedSeries(plan.archiveDirectory, plan.archiveUid, plan.studyUid, cancel);
     } catch (...) {
@@ -361,11 +356,12 @@ ArchivedSeriesPreload PreloadStudyArchive(const QString& storageScope, const QSt
 
 OrthancImageLoadResult RunLoadStudyFromOrthanc(
     const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
-    const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
-    const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
-    const LoadProgressCallback& progress, QFuture<ArchivedSeriesPreload> preload) {
+    const QString& sessionFolder, const ViewerCacheChoice& cache, const QString& studyOrthancId,
+    const QString& studyInstanceUID, const OrthancSeriesSummary& series,
+    const LoadCancelFlag& cancel, const LoadProgressCallback& progress,
+    QFuture<ArchivedSeriesPreload> preload) {
     try {
-        return LoadStudyFromOrthanc(client, storageScope, sessionFolder, studyOrthancId,
+        return LoadStudyFromOrthanc(client, storageScope, sessionFolder, cache, studyOrthancId,
                                     studyInstanceUID, series, cancel, progress, std::move(preload));
     } catch (const IncompleteDicomSeriesError& error) {
         return {nullptr, 1, series, OrthancLoadStatus::Incomplete, error.what()};

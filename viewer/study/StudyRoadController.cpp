@@ -166,7 +166,7 @@ void StudyRoadController::showLoadFailure(const QString& message, bool retryable
 void StudyRoadController::startVolumeCacheLoad(const Ticket& ticket) {
     RunInBackground(
         *this,
-        [cacheRoot = services_.readCacheRoot(), scope = services_.storageScope,
+        [cacheRoot = services_.readCacheChoice().root, scope = services_.storageScope,
          uid = study_.studyInstanceUID, schema = ManifestSchemaPath()] {
             return LoadStudyFromVolumeCache(cacheRoot, scope, uid, schema);
         },
@@ -230,6 +230,7 @@ void StudyRoadController::startOrthancFallbackLoad(const Ticket& ticket) {
     OrthancFallbackInputs inputs{services_.client,
                                  services_.storageScope,
                                  services_.sessionFolder,
+                                 services_.readCacheChoice(),
                                  QString::fromStdString(ticket.orthancId),
                                  QString::fromStdString(ticket.studyInstanceUID),
                                  load_.cancelFlag};

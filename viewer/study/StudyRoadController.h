@@ -4,6 +4,7 @@
 #include "viewer/study/OrthancImageLoadResult.h"
 #include "viewer/study/StudyLoadControl.h"
 #include "viewer/study/StudyLoadGuard.h"
+#include "viewer/study/ViewerCacheChoice.h"
 #include "viewer/study/VolumeCacheLoad.h"
 
 #include <QObject>
@@ -41,8 +42,9 @@ public:
         std::shared_ptr<VelkApiClient> client;
         QString storageScope;
         QString sessionFolder;
-        // The viewer cache's folder as the settings give it now.
-        std::function<QString()> readCacheRoot;
+        // The viewer cache as the settings give it now: its folder for the volume cache, all
+        // of it for the PACS road's archive.
+        std::function<ViewerCacheChoice()> readCacheChoice;
     };
     struct Widgets {
         QWidget& dialogParent;
