@@ -8,6 +8,7 @@
 #include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
+#include "viewer/study/InconsistentDicomSeriesError.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -235,6 +236,39 @@ TEST_F(OrthancRoadTest, AnIncompleteSeriesIsRefusedWithItsWarning) {
     EXPECT_TRUE(RetryFromPacs().isEnabled());
     EXPECT_FALSE(Overlay().isVisible());
     SaveArtifact(*window_, "pacs-incomplete");
+}
+
+// Repeated positions are no import still running: the warning names that fault and asks for
+// another series or a new copy of the study instead of waiting for the PACS.
+TEST_F(OrthancRoadTest, ASeriesThatRepeatsPositionsIsRefusedWithItsOwnWarning) {
+    phantom::CtSeriesSpec spec;
+    spec.patientId = "PAT-A1";
+    spec.slices = 6;
+    spec.rows = spec.columns = 32;
+    const SeededSeries seeded = World().UploadSeries(spec);
+    // The same slices again, as other instances of the series at the same positions.
+    spec.studyInstanceUID = seeded.studyInstanceUID;
+    spec.seriesInstanceUID = seeded.seriesInstanceUID;
+    World().UploadSeries(spec);
+
+    const std::size_t displayed = log_->Count("DICOM fallback volume displayed");
+    const std::shared_ptr<QString> box = AnswerNextMessageBox();
+    Open({seeded.studyOrthancId, seeded.studyInstanceUID}, QStringLiteral("CT"));
+    ASSERT_TRUE(WaitFor([&] { return !box->isEmpty(); }, 30s)) << Status().toStdString();
+    const QString message = QString::fromStdString(FormatInconsistentSeriesMessage(12, 6));
+    EXPECT_EQ(box->toStdString(),
+              (QStringLiteral("Inconsistent DICOM Series|") + message +
+               QStringLiteral("\n\nThe series repeats slice positions and cannot be "
+                              "shown as one volume. Click Retry from PACS to select "
+                              "another series, or ask for the study to be sent to the "
+                              "PACS again."))
+                  .toStdString());
+    EXPECT_EQ(Status(), QStringLiteral("Load failed \u2014 ") + message);
+    EXPECT_FALSE(Header().isVisible());
+    EXPECT_EQ(log_->Count("DICOM fallback volume displayed"), displayed);
+    EXPECT_TRUE(RetryFromPacs().isVisible());
+    EXPECT_TRUE(RetryFromPacs().isEnabled());
+    EXPECT_FALSE(Overlay().isVisible());
 }
 
 // A cache folder cleared in the settings means the default one: the PACS road archives the

@@ -24,6 +24,7 @@
 #include "viewer/study/DicomSeriesLoad.h"
 #include "viewer/study/DownloadedInstanceStore.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
+#include "viewer/study/InconsistentDicomSeriesError.h"
 #include "viewer/study/StreamProgressReport.h"
 namespace velk {
 namespace {
@@ -363,6 +364,8 @@ OrthancImageLoadResult RunLoadStudyFromOrthanc(
     try {
         return LoadStudyFromOrthanc(client, storageScope, sessionFolder, cache, studyOrthancId,
                                     studyInstanceUID, series, cancel, progress, std::move(preload));
+    } catch (const InconsistentDicomSeriesError& error) {
+        return {nullptr, 1, series, OrthancLoadStatus::Inconsistent, error.what()};
     } catch (const IncompleteDicomSeriesError& error) {
         return {nullptr, 1, series, OrthancLoadStatus::Incomplete, error.what()};
     } catch (const std::exception& error) {

@@ -30,8 +30,8 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     const LoadCancelFlag& cancel, const LoadProgressCallback& progress,
     QFuture<ArchivedSeriesPreload> preload = {});
 
-// The same task at its thread-pool boundary: every exception becomes an Incomplete or Failed
-// result with its text. Never throws.
+// The same task at its thread-pool boundary: every exception becomes an Incomplete,
+// Inconsistent or Failed result with its text. Never throws.
 OrthancImageLoadResult RunLoadStudyFromOrthanc(
     const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
     const QString& sessionFolder, const ViewerCacheChoice& cache, const QString& studyOrthancId,

@@ -14,7 +14,14 @@
 
 namespace velk {
 
-enum class OrthancLoadStatus : std::int32_t { Ok = 0, Incomplete = 1, Failed = 2 };
+// Incomplete: slices are missing, as while the PACS still imports the series; Inconsistent:
+// slices repeat positions, which no wait for the PACS mends.
+enum class OrthancLoadStatus : std::int32_t {
+    Ok = 0,
+    Incomplete = 1,
+    Failed = 2,
+    Inconsistent = 3
+};
 
 // What the PACS load hands back to the window: the image for Ok, with the count of single
 // images of its series it is the first of (see LoadedDicomSeries), else the error text; the

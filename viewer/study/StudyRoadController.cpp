@@ -16,6 +16,7 @@
 #include "viewer/study/DicomFallbackDisplay.h"
 #include "viewer/study/DicomSeriesLoad.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
+#include "viewer/study/InconsistentDicomSeriesError.h"
 #include "viewer/study/OrthancFallbackLoad.h"
 #include "viewer/study/SeriesChoiceDialog.h"
 #include "viewer/study/StudyDisplay.h"
@@ -263,7 +264,8 @@ void StudyRoadController::onOrthancLoadFinished(const OrthancImageLoadResult& re
     try {
         switch (result.status) {
             case OrthancLoadStatus::Incomplete:
-                rejectIncompleteSeries(QString::fromStdString(result.message));
+            case OrthancLoadStatus::Inconsistent:
+                rejectIncompleteSeries(result.status, QString::fromStdString(result.message));
                 break;
             case OrthancLoadStatus::Failed:
                 showLoadFailure(QString::fromStdString(result.message), true);
@@ -277,8 +279,10 @@ void StudyRoadController::onOrthancLoadFinished(const OrthancImageLoadResult& re
                 displayDicomFallbackImage(result.image, result.seriesImages);
                 break;
         }
+    } catch (const InconsistentDicomSeriesError& error) {
+        rejectIncompleteSeries(OrthancLoadStatus::Inconsistent, DescribeBackgroundFailure(error));
     } catch (const IncompleteDicomSeriesError& error) {
-        rejectIncompleteSeries(DescribeBackgroundFailure(error));
+        rejectIncompleteSeries(OrthancLoadStatus::Incomplete, DescribeBackgroundFailure(error));
     } catch (const std::exception& error) {
         showLoadFailure(DescribeBackgroundFailure(error), true);
     } catch (...) {
@@ -286,18 +290,29 @@ void StudyRoadController::onOrthancLoadFinished(const OrthancImageLoadResult& re
     }
 }
 
-void StudyRoadController::rejectIncompleteSeries(const QString& message) {
+void StudyRoadController::rejectIncompleteSeries(OrthancLoadStatus status, const QString& message) {
+    // Waiting for the import cannot mend repeated positions: that series needs its own advice.
+    const bool repeated = status == OrthancLoadStatus::Inconsistent;
     // No partial stack stays on screen; the study stays open so that a retry can mend it.
     parts_.display.resetViewerState();
     parts_.viewModes.setViewMode(
         ViewMode::None,
-        QStringLiteral("Incomplete DICOM series rejected; retry after PACS import completes."));
+        repeated ? QStringLiteral("Inconsistent DICOM series rejected.")
+                 : QStringLiteral(
+                       "Incomplete DICOM series rejected; retry after PACS import completes."));
     showLoadFailure(message, true);
     QMessageBox::warning(
-        &widgets_.dialogParent, QStringLiteral("Incomplete DICOM Series"),
-        message + QStringLiteral("\n\nThe partial stack was not opened as a 3D volume. "
-                                 "Wait for the PACS import to finish, click Retry "
-                                 "from PACS, and select a complete diagnostic series."),
+        &widgets_.dialogParent,
+        repeated ? QStringLiteral("Inconsistent DICOM Series")
+                 : QStringLiteral("Incomplete DICOM Series"),
+        message + (repeated ? QStringLiteral("\n\nThe series repeats slice positions and cannot "
+                                             "be shown as one volume. Click Retry from PACS to "
+                                             "select another series, or ask for the study to be "
+                                             "sent to the PACS again.")
+                            : QStringLiteral("\n\nThe partial stack was not opened as a 3D "
+                                             "volume. Wait for the PACS import to finish, click "
+                                             "Retry from PACS, and select a complete diagnostic "
+                                             "series.")),
         QMessageBox::Ok);
 }
 

@@ -85,7 +85,8 @@ private:
 
     void startOrthancFallbackLoad(const Ticket& ticket);
     void onOrthancLoadFinished(const OrthancImageLoadResult& result);
-    void rejectIncompleteSeries(const QString& message);
+    // status: Incomplete or Inconsistent, whose warnings differ.
+    void rejectIncompleteSeries(OrthancLoadStatus status, const QString& message);
     void displayDicomFallbackImage(const img::ImagePtr& image, std::size_t seriesImages);
 
     OpenStudy& study_;
