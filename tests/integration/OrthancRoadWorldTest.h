@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QSettings>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -35,12 +33,7 @@ protected:
     void SetUp() override {
         ClientWorldTest::SetUp();
         if (IsSkipped()) return;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString((folder_ / "config").string()));
-        QSettings settings;
-        settings.clear();
-        settings.setValue("viewer/cacheDir", QString::fromStdString(CacheRoot().string()));
-        settings.setValue("viewer/cacheRetentionDays", 7);
+        cache_ = {QString::fromStdString(CacheRoot().string()), 7, 10ull << 30};
         log_->lines.clear();
     }
 
@@ -74,7 +67,7 @@ protected:
         EXPECT_EQ(series.size(), 1u);
         progress_.clear();
         return RunLoadStudyFromOrthanc(client, kScope,
-                                       QString::fromStdString(SessionFolder().string()),
+                                       QString::fromStdString(SessionFolder().string()), cache_,
                                        Q(study.studyOrthancId), Q(uid), series.at(0), cancel,
                                        [this](const QString& text, int done, int total) {
                                            progress_.emplace_back(text, done, total);
@@ -126,6 +119,7 @@ protected:
     }
 
     TempDir folder_;
+    ViewerCacheChoice cache_;  // the test's own viewer cache, kept for a week
     Progress progress_;
     inline static std::shared_ptr<MemoryLogSink> log_ = std::make_shared<MemoryLogSink>();
 };

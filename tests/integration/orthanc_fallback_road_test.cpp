@@ -28,8 +28,8 @@ protected:
                 std::function<void()> onLoadStarted = {}) {
         Outcome outcome;
         auto* road = new OrthancFallbackLoad(
-            {Client(), kScope, QString::fromStdString(SessionFolder().string()), Q(studyOrthancId),
-             Q(studyUid), std::make_shared<std::atomic<bool>>(false)},
+            {Client(), kScope, QString::fromStdString(SessionFolder().string()), cache_,
+             Q(studyOrthancId), Q(studyUid), std::make_shared<std::atomic<bool>>(false)},
             [this] { return current_; }, std::move(choose), nullptr);
         QObject::connect(road, &OrthancFallbackLoad::loadStarted, [&] {
             outcome.loadStarted = true;

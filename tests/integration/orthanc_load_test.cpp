@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QSettings>
-
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -71,12 +69,12 @@ TEST_F(OrthancLoadTest, AnArchiveReadAheadCountsOnlyWhenItVerifiesAndMatches) {
     const auto series = client->ListStudySeries(study.studyOrthancId);
     ASSERT_EQ(series.size(), 1u);
     const auto readAhead = [&] {
-        return PreloadStudyArchive(kScope, QString::fromStdString(SessionFolder().string()),
+        return PreloadStudyArchive(kScope, QString::fromStdString(SessionFolder().string()), cache_,
                                    Q(study.studyOrthancId), Q(study.studyInstanceUID), {});
     };
     const auto loadWith = [&](ArchivedSeriesPreload preload) {
         return LoadStudyFromOrthanc(client, kScope,
-                                    QString::fromStdString(SessionFolder().string()),
+                                    QString::fromStdString(SessionFolder().string()), cache_,
                                     Q(study.studyOrthancId), Q(study.studyInstanceUID),
                                     series.at(0), {}, {}, QtFuture::makeReadyFuture(preload));
     };
@@ -122,7 +120,7 @@ TEST_F(OrthancLoadTest, BlankStudyUidDownloadsInParallelUnderThePacsId) {
 }
 
 TEST_F(OrthancLoadTest, SessionOnlyRetentionKeepsTheArchiveInTheSessionFolder) {
-    QSettings().setValue("viewer/cacheRetentionDays", 0);
+    cache_.retentionDays = 0;
     ExpectVolume(Load(Client()), "64x64x12");
     EXPECT_FALSE(std::filesystem::exists(CacheRoot()));
     ExpectOnlyArchive(SessionFolder() /
@@ -130,7 +128,7 @@ TEST_F(OrthancLoadTest, SessionOnlyRetentionKeepsTheArchiveInTheSessionFolder) {
     EXPECT_EQ(LogLines("Viewer cache quota enforced after study download"), 0u);
 
     const OrthancImageLoadResult noFolder = RunLoadStudyFromOrthanc(
-        Client(), kScope, "  ", Q(World().StudyA().studyOrthancId), {}, {}, {}, {});
+        Client(), kScope, "  ", cache_, Q(World().StudyA().studyOrthancId), {}, {}, {}, {});
     EXPECT_EQ(noFolder.status, OrthancLoadStatus::Failed);
     EXPECT_EQ(noFolder.message, "Cannot create the session-only DICOM workspace.");
 }
@@ -238,7 +236,7 @@ TEST_F(OrthancLoadTest, AnIncompleteSeriesIsRefusedAndNotArchived) {
 TEST_F(OrthancLoadTest, ACacheThatCannotBeTrimmedStillShowsTheStudy) {
     // The archive is committed before the cache is trimmed; a policy the trim refuses must not
     // turn the loaded study into a failure.
-    QSettings().setValue("viewer/cacheRetentionDays", 400);
+    cache_.retentionDays = 400;
     ExpectVolume(Load(Client()), "64x64x12");
     EXPECT_EQ(LogLines("Viewer cache upkeep failed after study load"), 1u);
     ExpectOnlyArchive(StudyDirectory(CacheRoot(), World().StudyA().studyInstanceUID));
@@ -266,7 +264,8 @@ TEST_F(OrthancLoadTest, RadiographsArriveAsOneSliceImagesForTheReview) {
 }
 
 // Two cephalometric exposures of one series are no partial stack: the first is shown, from the
-// download and again from its archive, and the status line counts both.
+// download, again from its archive and from the archive read ahead, and the status line counts
+// both.
 TEST_F(OrthancLoadTest, TwoRadiographsOfOneSeriesShowTheFirstAndSayThereAreTwo) {
     phantom::RadiographSpec lateral;
     lateral.kind = phantom::RadiographKind::Cephalometric;
@@ -288,13 +287,28 @@ TEST_F(OrthancLoadTest, TwoRadiographsOfOneSeriesShowTheFirstAndSayThereAreTwo) 
         const OrthancImageLoadResult result = Load(Client(), seeded, "");
         ASSERT_EQ(result.status, OrthancLoadStatus::Ok) << result.message;
         EXPECT_FALSE(IsVolumetricImage(result.image));
-        const DicomFallbackDisplay display =
-            PlanDicomFallbackDisplay(result.image, "DX", Q(lateral.seriesInstanceUID), "");
+        EXPECT_EQ(result.seriesImages, 2u);
+        const DicomFallbackDisplay display = PlanDicomFallbackDisplay(
+            result.image, result.seriesImages, "DX", Q(lateral.seriesInstanceUID), "");
         EXPECT_EQ(DicomFallbackStatusText(display, "Velk Cloud", "1.9"),
                   "Loaded in 2D mode from Velk Cloud: 1.9 The series holds 2 images; the first "
                   "is shown.");
     }
     EXPECT_EQ(LogLines("Local DICOM archive load completed"), 1u);
+
+    auto client = Client();
+    const auto series = client->ListStudySeries(seeded.studyOrthancId);
+    ASSERT_EQ(series.size(), 1u);
+    const QString session = QString::fromStdString(SessionFolder().string());
+    const ArchivedSeriesPreload preload =
+        PreloadStudyArchive(kScope, session, cache_, Q(seeded.studyOrthancId), "", {});
+    ASSERT_TRUE(preload.digestsMatch && preload.image);
+    EXPECT_EQ(preload.seriesImages, 2u);
+    const OrthancImageLoadResult readAhead =
+        LoadStudyFromOrthanc(client, kScope, session, cache_, Q(seeded.studyOrthancId), "",
+                             series.at(0), {}, {}, QtFuture::makeReadyFuture(preload));
+    EXPECT_EQ(readAhead.image, preload.image);
+    EXPECT_EQ(readAhead.seriesImages, 2u);
 }
 
 TEST(OrthancLoadExpiryTest, AnExpiredSessionFailsTheLoad) {
@@ -310,8 +324,9 @@ TEST(OrthancLoadExpiryTest, AnExpiredSessionFailsTheLoad) {
     ASSERT_EQ(series.size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     TempDir session;
+    const ViewerCacheChoice sessionOnly{{}, 0, 0};
     const OrthancImageLoadResult result = RunLoadStudyFromOrthanc(
-        client, kScope, QString::fromStdString(session.path().string()),
+        client, kScope, QString::fromStdString(session.path().string()), sessionOnly,
         Q(world.StudyA().studyOrthancId), Q(world.StudyA().studyInstanceUID), series[0], {}, {});
     EXPECT_EQ(result.status, OrthancLoadStatus::Failed);
     EXPECT_FALSE(result.message.empty());

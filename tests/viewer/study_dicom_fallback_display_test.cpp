@@ -9,7 +9,7 @@
 namespace velk {
 namespace {
 
-img::ImagePtr LoadRadiograph(const test::TempDir& dir, phantom::RadiographKind kind) {
+LoadedDicomSeries LoadRadiograph(const test::TempDir& dir, phantom::RadiographKind kind) {
     phantom::RadiographSpec spec;
     spec.kind = kind;
     return LoadDownloadedDicomSeries({phantom::WriteRadiograph(dir.path(), spec).string()}, "rx");
@@ -24,8 +24,9 @@ TEST(PlanDicomFallbackDisplay, ShowsAVolumeInMpr) {
     std::vector<std::string> files;
     for (int i = 1; i <= 4; ++i) files.push_back((dir / (std::to_string(i) + ".dcm")).string());
 
+    const LoadedDicomSeries ct = LoadDownloadedDicomSeries(files, "ct");
     const DicomFallbackDisplay display =
-        PlanDicomFallbackDisplay(LoadDownloadedDicomSeries(files, "ct"), "CT", "1.2.3", "Axial");
+        PlanDicomFallbackDisplay(ct.image, ct.seriesImages, "CT", "1.2.3", "Axial");
     EXPECT_TRUE(display.volumetric);
     EXPECT_EQ(display.mode, ViewMode::Mpr);
     EXPECT_FALSE(display.mirror || display.flip || display.panoramaUpright);
@@ -37,9 +38,9 @@ TEST(PlanDicomFallbackDisplay, ShowsAVolumeInMpr) {
 
 TEST(PlanDicomFallbackDisplay, ShowsRadiographsInTheReviewAndTurnsOnlyThePanoramic) {
     test::TempDir dir;
-    const DicomFallbackDisplay pano =
-        PlanDicomFallbackDisplay(LoadRadiograph(dir, phantom::RadiographKind::Panoramic), "PX",
-                                 "1.2.4", "Panoramic radiograph");
+    const LoadedDicomSeries panoramic = LoadRadiograph(dir, phantom::RadiographKind::Panoramic);
+    const DicomFallbackDisplay pano = PlanDicomFallbackDisplay(
+        panoramic.image, panoramic.seriesImages, "PX", "1.2.4", "Panoramic radiograph");
     EXPECT_FALSE(pano.volumetric);
     EXPECT_EQ(pano.mode, ViewMode::TwoD);
     EXPECT_TRUE(pano.flip && pano.panoramaUpright);
@@ -50,8 +51,10 @@ TEST(PlanDicomFallbackDisplay, ShowsRadiographsInTheReviewAndTurnsOnlyThePanoram
     EXPECT_EQ(DicomFallbackStatusText(pano, "Local Node", "1.9"),
               "Loaded in 2D mode from Local Node: 1.9");
 
-    const DicomFallbackDisplay ceph = PlanDicomFallbackDisplay(
-        LoadRadiograph(dir, phantom::RadiographKind::Cephalometric), "DX", "", "");
+    const LoadedDicomSeries cephalometric =
+        LoadRadiograph(dir, phantom::RadiographKind::Cephalometric);
+    const DicomFallbackDisplay ceph =
+        PlanDicomFallbackDisplay(cephalometric.image, cephalometric.seriesImages, "DX", "", "");
     EXPECT_EQ(ceph.mode, ViewMode::TwoD);
     EXPECT_FALSE(ceph.flip || ceph.panoramaUpright || ceph.mirror);
     EXPECT_EQ(ceph.note, "Non-volumetric study loaded in 2D mode (DX).");
@@ -73,10 +76,12 @@ TEST(PlanDicomFallbackDisplay, ShowsTheFirstOfTwoRadiographsAndSaysTheSeriesHold
         phantom::WriteRadiograph(dir / "lateral", lateral).string(),
         phantom::WriteRadiograph(dir / "frontal", frontal).string()};
 
-    const img::ImagePtr image = LoadDownloadedDicomSeries(files, "ceph");
-    EXPECT_EQ(FormatImageDimensions(image), "56x64x1");
-    EXPECT_EQ(image->scalarRange().second, phantom::MaxValue(lateral));
-    const DicomFallbackDisplay display = PlanDicomFallbackDisplay(image, "DX", "1.5", "Ceph");
+    const LoadedDicomSeries loaded = LoadDownloadedDicomSeries(files, "ceph");
+    EXPECT_EQ(FormatImageDimensions(loaded.image), "56x64x1");
+    EXPECT_EQ(loaded.image->scalarRange().second, phantom::MaxValue(lateral));
+    EXPECT_EQ(loaded.seriesImages, 2u);
+    const DicomFallbackDisplay display =
+        PlanDicomFallbackDisplay(loaded.image, loaded.seriesImages, "DX", "1.5", "Ceph");
     EXPECT_EQ(display.mode, ViewMode::TwoD);
     EXPECT_FALSE(display.flip || display.panoramaUpright || display.mirror);
     EXPECT_EQ(display.note,

@@ -80,17 +80,19 @@ phantom::CtSeriesSpec Slices(int count, int size = 32) {
 
 TEST(LoadDownloadedDicomSeries, LoadsAWholeSeriesAsOneVolume) {
     test::TempDir dir;
-    const img::ImagePtr image = LoadDownloadedDicomSeries(WriteSlices(dir, Slices(12)), "s");
-    ASSERT_TRUE(image);
-    EXPECT_EQ(FormatImageDimensions(image), "32x32x12");
-    EXPECT_TRUE(IsVolumetricImage(image));
+    const LoadedDicomSeries loaded = LoadDownloadedDicomSeries(WriteSlices(dir, Slices(12)), "s");
+    ASSERT_TRUE(loaded.image);
+    EXPECT_EQ(FormatImageDimensions(loaded.image), "32x32x12");
+    EXPECT_TRUE(IsVolumetricImage(loaded.image));
+    EXPECT_EQ(loaded.seriesImages, 1u);
 }
 
 TEST(LoadDownloadedDicomSeries, OneSliceIsNotVolumetric) {
     test::TempDir dir;
-    const img::ImagePtr image = LoadDownloadedDicomSeries(WriteSlices(dir, Slices(1)), "s");
-    EXPECT_EQ(FormatImageDimensions(image), "32x32x1");
-    EXPECT_FALSE(IsVolumetricImage(image));
+    const LoadedDicomSeries loaded = LoadDownloadedDicomSeries(WriteSlices(dir, Slices(1)), "s");
+    EXPECT_EQ(FormatImageDimensions(loaded.image), "32x32x1");
+    EXPECT_FALSE(IsVolumetricImage(loaded.image));
+    EXPECT_EQ(loaded.seriesImages, 1u);
     EXPECT_EQ(FormatImageDimensions(nullptr), "");
     EXPECT_FALSE(IsVolumetricImage(nullptr));
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QSettings>
-
 #include <filesystem>
 #include <memory>
 
@@ -21,15 +19,12 @@ public:
                          [this](const httplib::Request& req, httplib::Response& res) {
                              if (Authorized(req, res)) series.Apply(req, res);
                          });
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString((folder / "config").string()));
-        QSettings settings;
-        settings.setValue("viewer/cacheDir", QString::fromStdString((folder / "cache").string()));
-        settings.setValue("viewer/cacheRetentionDays", 7);
     }
 
     RouteReply series;
     TempDir folder;
+    const ViewerCacheChoice cache{QString::fromStdString((folder / "cache").string()), 7,
+                                  10ull << 30};
 };
 
 TEST_F(UnsafeInstanceIds, AreRefusedBeforeAnythingIsFetchedOrWritten) {
@@ -51,7 +46,7 @@ TEST_F(UnsafeInstanceIds, AreRefusedBeforeAnythingIsFetchedOrWritten) {
         SCOPED_TRACE(instances);
         series.Set(200, R"({"Instances":)" + instances + "}");
         const OrthancImageLoadResult result = RunLoadStudyFromOrthanc(
-            client, "0123456789abcdef01234567", {}, "study-1", "1.2.3", chosen, {}, {});
+            client, "0123456789abcdef01234567", {}, cache, "study-1", "1.2.3", chosen, {}, {});
         EXPECT_EQ(result.status, OrthancLoadStatus::Failed);
         EXPECT_EQ(result.message, "Orthanc returned an unsafe instance identifier: " + quoted);
         EXPECT_FALSE(std::filesystem::exists(folder / "cache"));

@@ -1,11 +1,14 @@
 #include "WindowTestSupport.h"
 
+#include "app/settings/ViewerCacheSettings.h"
 #include "harness/HttpCalls.h"
+#include "storage/StudyArchiveDirectoryName.h"
 #include "tools/phantom/RadiographWriter.h"
 #include "viewer/chrome/HeaderBar.h"
 #include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
+#include "viewer/study/InconsistentDicomSeriesError.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -233,6 +236,68 @@ TEST_F(OrthancRoadTest, AnIncompleteSeriesIsRefusedWithItsWarning) {
     EXPECT_TRUE(RetryFromPacs().isEnabled());
     EXPECT_FALSE(Overlay().isVisible());
     SaveArtifact(*window_, "pacs-incomplete");
+}
+
+// Repeated positions are no import still running: the warning names that fault and asks for
+// another series or a new copy of the study instead of waiting for the PACS.
+TEST_F(OrthancRoadTest, ASeriesThatRepeatsPositionsIsRefusedWithItsOwnWarning) {
+    phantom::CtSeriesSpec spec;
+    spec.patientId = "PAT-A1";
+    spec.slices = 6;
+    spec.rows = spec.columns = 32;
+    const SeededSeries seeded = World().UploadSeries(spec);
+    // The same slices again, as other instances of the series at the same positions.
+    spec.studyInstanceUID = seeded.studyInstanceUID;
+    spec.seriesInstanceUID = seeded.seriesInstanceUID;
+    World().UploadSeries(spec);
+
+    const std::size_t displayed = log_->Count("DICOM fallback volume displayed");
+    const std::shared_ptr<QString> box = AnswerNextMessageBox();
+    Open({seeded.studyOrthancId, seeded.studyInstanceUID}, QStringLiteral("CT"));
+    ASSERT_TRUE(WaitFor([&] { return !box->isEmpty(); }, 30s)) << Status().toStdString();
+    const QString message = QString::fromStdString(FormatInconsistentSeriesMessage(12, 6));
+    EXPECT_EQ(box->toStdString(),
+              (QStringLiteral("Inconsistent DICOM Series|") + message +
+               QStringLiteral("\n\nThe series repeats slice positions and cannot be "
+                              "shown as one volume. Click Retry from PACS to select "
+                              "another series, or ask for the study to be sent to the "
+                              "PACS again."))
+                  .toStdString());
+    EXPECT_EQ(Status(), QStringLiteral("Load failed \u2014 ") + message);
+    EXPECT_FALSE(Header().isVisible());
+    EXPECT_EQ(log_->Count("DICOM fallback volume displayed"), displayed);
+    EXPECT_TRUE(RetryFromPacs().isVisible());
+    EXPECT_TRUE(RetryFromPacs().isEnabled());
+    EXPECT_FALSE(Overlay().isVisible());
+}
+
+// A cache folder cleared in the settings means the default one: the PACS road archives the
+// study there, beside the volume caches, and never in the folder the program was started from.
+TEST_F(OrthancRoadTest, ABlankCacheFolderArchivesTheStudyInTheDefaultCache) {
+    const UploadedStudy study = UploadCbct(12);
+    const Account& account = World().Radiologist();
+    const std::string scope = MakeViewerStorageScope(QString::fromStdString(account.organizationId),
+                                                     QString::fromStdString(account.userId))
+                                  .toStdString();
+    const std::string directory = StudyArchiveDirectoryName(study.studyInstanceUID);
+    const std::filesystem::path archive =
+        std::filesystem::path(ViewerCacheDirDefault().toStdString()) / scope / directory;
+    // Where the two blank values would put it, taken as folders of the working one.
+    const std::filesystem::path working = std::filesystem::current_path();
+    const std::filesystem::path strays[] = {working / scope, working / "  "};
+    for (const char* blank : {"", "  "}) {
+        SCOPED_TRACE(std::string("\"") + blank + "\"");
+        QSettings().setValue(QStringLiteral("viewer/cacheDir"), QString::fromUtf8(blank));
+        Open(study, QStringLiteral("CT"));
+        ASSERT_TRUE(WaitForStatus(Loaded("volume", study), 30s)) << Status().toStdString();
+        EXPECT_TRUE(std::filesystem::exists(archive / "dicom" / "archive-manifest.json"));
+        for (const std::filesystem::path& stray : strays) {
+            EXPECT_FALSE(std::filesystem::exists(stray)) << stray;
+            std::filesystem::remove_all(stray);
+        }
+        window_->closeStudy();
+        std::filesystem::remove_all(archive);
+    }
 }
 
 TEST_F(OrthancRoadTest, RetryFromPacsAfterAFailureOpensTheStudy) {

@@ -2,6 +2,7 @@
 
 #include <future>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "viewer/study/DicomSeriesLoad.h"
@@ -26,7 +27,9 @@ ArchivedSeriesPreload PreloadArchivedSeries(const std::filesystem::path& archive
     try {
         std::vector<std::string> paths;
         for (const auto& file : contents.files) paths.push_back(file.string());
-        preload.image = LoadDownloadedDicomSeries(paths, label);
+        LoadedDicomSeries loaded = LoadDownloadedDicomSeries(paths, label);
+        preload.image = std::move(loaded.image);
+        preload.seriesImages = loaded.seriesImages;
     } catch (...) {
         preload.decodeFailure = std::current_exception();
     }

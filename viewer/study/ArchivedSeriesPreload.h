@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,7 @@ struct ArchivedSeriesPreload {
     std::optional<StudyArchiveContents> contents;
     bool digestsMatch = false;
     img::ImagePtr image;
+    std::size_t seriesImages = 1;      // see LoadedDicomSeries
     std::exception_ptr decodeFailure;  // what loading the files threw, for the load to rethrow
 };
 

@@ -2,16 +2,16 @@
 
 #include "core/ModalityClassification.h"
 #include "viewer/study/DicomSeriesLoad.h"
-#include "viewer/study/SeriesImageCount.h"
 
 namespace velk {
 
-DicomFallbackDisplay PlanDicomFallbackDisplay(const img::ImagePtr& image, const QString& modality,
+DicomFallbackDisplay PlanDicomFallbackDisplay(const img::ImagePtr& image, std::size_t seriesImages,
+                                              const QString& modality,
                                               const QString& seriesInstanceUID,
                                               const QString& seriesText) {
     DicomFallbackDisplay display;
     display.volumetric = IsVolumetricImage(image);
-    display.seriesImages = SeriesImageCountOf(image);
+    display.seriesImages = seriesImages;
     display.mode = display.volumetric ? ViewMode::Mpr : ViewMode::TwoD;
     if (!display.volumetric) {
         const bool panoramic = ClassifyModality(modality.toStdString(), seriesText.toStdString(),

@@ -22,9 +22,11 @@ struct DicomFallbackDisplay {
     std::size_t seriesImages = 1;
 };
 
-// modality: the study's modality text, replaced by the series' when it has one; seriesText:
-// the series description.
-DicomFallbackDisplay PlanDicomFallbackDisplay(const img::ImagePtr& image, const QString& modality,
+// seriesImages: the count of single images in the series that image is the first of (see
+// LoadedDicomSeries); modality: the study's modality text, replaced by the series' when it has
+// one; seriesText: the series description.
+DicomFallbackDisplay PlanDicomFallbackDisplay(const img::ImagePtr& image, std::size_t seriesImages,
+                                              const QString& modality,
                                               const QString& seriesInstanceUID,
                                               const QString& seriesText);
 

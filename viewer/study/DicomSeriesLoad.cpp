@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include "core/Logger.h"
 #include "imaging/dicom/DicomSeriesReader.h"
 #include "viewer/study/DicomBlockChoice.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
-#include "viewer/study/SeriesImageCount.h"
 
 namespace velk {
 namespace {
@@ -23,8 +23,8 @@ std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-img::ImagePtr LoadDownloadedDicomSeries(const std::vector<std::string>& files,
-                                        const std::string& label) {
+LoadedDicomSeries LoadDownloadedDicomSeries(const std::vector<std::string>& files,
+                                            const std::string& label) {
     Logger& log = Logger::Instance();
     img::DicomSeriesReader reader(files);
     const auto analyzeStart = std::chrono::steady_clock::now();
@@ -75,7 +75,7 @@ img::ImagePtr LoadDownloadedDicomSeries(const std::vector<std::string>& files,
     AddLogField(ready, "seriesImages", static_cast<std::int64_t>(choice.seriesImages));
     AddLogField(ready, "loadDurationMs", MillisecondsSince(loadStart));
     log.Info(kComponent, "Orthanc fallback volume ready", ready);
-    return MarkSeriesImageCount(image, choice.seriesImages);
+    return {std::move(image), choice.seriesImages};
 }
 
 std::string FormatImageDimensions(const img::ImagePtr& image) {

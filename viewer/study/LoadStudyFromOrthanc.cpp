@@ -1,8 +1,5 @@
 #include "viewer/study/LoadStudyFromOrthanc.h"
 
-#include <QSettings>
-#include <QStandardPaths>
-
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -27,6 +24,7 @@
 #include "viewer/study/DicomSeriesLoad.h"
 #include "viewer/study/DownloadedInstanceStore.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
+#include "viewer/study/InconsistentDicomSeriesError.h"
 #include "viewer/study/StreamProgressReport.h"
 namespace velk {
 namespace {
@@ -71,21 +69,17 @@ std::int64_t NowInCacheTime() {
            100;
 }
 
-LoadPlan MakePlan(const QString& scope, const QString& sessionFolder, const QString& studyOrthancId,
+LoadPlan MakePlan(const QString& scope, const QString& sessionFolder,
+                  const ViewerCacheChoice& cache, const QString& studyOrthancId,
                   const QString& studyInstanceUID, const OrthancSeriesSummary& series,
                   const LoadProgressCallback& progress) {
     LoadPlan plan;
     plan.start = std::chrono::steady_clock::now();
     plan.studyUid = studyInstanceUID.toStdString();
     const QString uid = studyInstanceUID.trimmed().isEmpty() ? studyOrthancId : studyInstanceUID;
-    const QSettings settings;
-    plan.retentionDays = settings.value(QStringLiteral("viewer/cacheRetentionDays"), 1).toInt();
-    plan.cacheRoot = settings
-                         .value(QStringLiteral("viewer/cacheDir"),
-                                QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                         .toString()
-                         .toStdString();
-    plan.maxBytes = settings.value(QStringLiteral("viewer/cacheMaxGiB"), 10).toULongLong() << 30;
+    plan.retentionDays = cache.retentionDays;
+    plan.cacheRoot = cache.root.toStdString();
+    plan.maxBytes = cache.quotaBytes;
     plan.scope = scope;
     plan.archiveUid = uid.toStdString();
     plan.studyDirectoryName = QString::fromStdString(StudyArchiveDirectoryName(plan.archiveUid));
@@ -129,9 +123,10 @@ void KeepViewerCache(const LoadPlan& plan, bool enforceQuota) {
     }
 }
 
-// The archive's series is loaded by loadImage (or found loaded); count is its instance count.
-OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan, std::size_t fileCount,
-                                               const std::function<img::ImagePtr()>& loadImage) {
+// The archive's series is loaded by loadSeries (or found loaded); count is its instance count.
+OrthancImageLoadResult LoadArchivedDicomSeries(
+    const LoadPlan& plan, std::size_t fileCount,
+    const std::function<LoadedDicomSeries()>& loadSeries) {
     const int count = static_cast<int>(fileCount);
     Report(plan, QStringLiteral("Opening cached DICOM series"), count, count);
     Logger& log = Logger::Instance();
@@ -141,14 +136,14 @@ OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan, std::size_t
     AddLogField(opening, "files", count);
     log.Info(kComponent, "Loading study from local DICOM archive", opening);
 
-    img::ImagePtr image = loadImage();
+    LoadedDicomSeries loaded = loadSeries();
     KeepViewerCache(plan, false);
 
     LogFields done;
     AddLogField(done, "studyInstanceUID", plan.studyUid);
     AddLogField(done, "durationMs", MillisecondsSince(plan.start));
     log.Info(kComponent, "Local DICOM archive load completed", done);
-    return {std::move(image), plan.series, OrthancLoadStatus::Ok, {}};
+    return {std::move(loaded.image), loaded.seriesImages, plan.series, OrthancLoadStatus::Ok, {}};
 }
 
 OrthancImageLoadResult LoadArchivedDicomSeries(const LoadPlan& plan,
@@ -187,25 +182,25 @@ std::optional<ArchivedSeriesPreload> MatchingPreload(QFuture<ArchivedSeriesPrelo
     return preload;
 }
 
-// loadImage's result, the transaction sealed beside it: both only read the staged files. A
+// loadSeries's result, the transaction sealed beside it: both only read the staged files. A
 // failed load wins over a failed seal, as when the seal came after it; either throws.
-img::ImagePtr LoadSealingMeanwhile(StudyArchiveTransaction& transaction,
-                                   const std::function<img::ImagePtr()>& loadImage) {
+LoadedDicomSeries LoadSealingMeanwhile(StudyArchiveTransaction& transaction,
+                                       const std::function<LoadedDicomSeries()>& loadSeries) {
     std::future<void> sealing;
     try {
         sealing = std::async(std::launch::async, [&transaction] { transaction.Seal(); });
     } catch (const std::system_error&) {
         // No thread to be had: the commit seals on its own.
     }
-    img::ImagePtr image;
+    LoadedDicomSeries loaded;
     try {
-        image = loadImage();
+        loaded = loadSeries();
     } catch (...) {
         if (sealing.valid()) sealing.wait();
         throw;
     }
     if (sealing.valid()) sealing.get();
-    return image;
+    return loaded;
 }
 
 bool Cancelled(const LoadCancelFlag& cancel) {
@@ -262,13 +257,14 @@ void DownloadSeries(VelkApiClient& client, const LoadPlan& plan,
 
 OrthancImageLoadResult LoadStudyFromOrthanc(
     const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
-    const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
-    const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
-    const LoadProgressCallback& progress, QFuture<ArchivedSeriesPreload> preload) {
+    const QString& sessionFolder, const ViewerCacheChoice& cache, const QString& studyOrthancId,
+    const QString& studyInstanceUID, const OrthancSeriesSummary& series,
+    const LoadCancelFlag& cancel, const LoadProgressCallback& progress,
+    QFuture<ArchivedSeriesPreload> preload) {
     if (!client) throw std::invalid_argument("Orthanc study load requires an API client");
     Logger& log = Logger::Instance();
-    const LoadPlan plan =
-        MakePlan(storageScope, sessionFolder, studyOrthancId, studyInstanceUID, series, progress);
+    const LoadPlan plan = MakePlan(storageScope, sessionFolder, cache, studyOrthancId,
+                                   studyInstanceUID, series, progress);
 
     LogFields selected;
     AddLogField(selected, "studyOrthancId", studyOrthancId.toStdString());
@@ -292,7 +288,7 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
         TidyAbandonedStudyArchiveSiblings(plan.archiveDirectory, plan.archiveUid);
         return LoadArchivedDicomSeries(plan, preloaded->contents->files.size(), [&preloaded] {
             if (preloaded->decodeFailure) std::rethrow_exception(preloaded->decodeFailure);
-            return std::move(preloaded->image);
+            return LoadedDicomSeries{std::move(preloaded->image), preloaded->seriesImages};
         });
     }
     if (auto archived = FindReusableStudyArchive(plan.archiveDirectory, request);
@@ -330,7 +326,7 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
 
     Report(plan, QStringLiteral("Building diagnostic volume"), -1, -1);
     // An incomplete series throws here, and the transaction's rollback leaves nothing behind.
-    img::ImagePtr image = LoadSealingMeanwhile(
+    LoadedDicomSeries loaded = LoadSealingMeanwhile(
         transaction, [&] { return LoadDownloadedDicomSeries(sink.files, series.orthancId); });
     transaction.Commit();
     KeepViewerCache(plan, true);
@@ -341,15 +337,16 @@ OrthancImageLoadResult LoadStudyFromOrthanc(
     AddLogField(archived, "files", static_cast<std::int64_t>(sink.files.size()));
     AddLogField(archived, "durationMs", MillisecondsSince(plan.start));
     log.Info(kComponent, "Study archived for future local reopen", archived);
-    return {std::move(image), series, OrthancLoadStatus::Ok, {}};
+    return {std::move(loaded.image), loaded.seriesImages, series, OrthancLoadStatus::Ok, {}};
 }
 
 ArchivedSeriesPreload PreloadStudyArchive(const QString& storageScope, const QString& sessionFolder,
+                                          const ViewerCacheChoice& cache,
                                           const QString& studyOrthancId,
                                           const QString& studyInstanceUID,
                                           const LoadCancelFlag& cancel) {
     try {
-        const LoadPlan plan = MakePlan(storageScope, sessionFolder, studyOrthancId,
+        const LoadPlan plan = MakePlan(storageScope, sessionFolder, cache, studyOrthancId,
                                        studyInstanceUID, OrthancSeriesSummary{}, {});
         return PreloadArchivedSeries(plan.archiveDirectory, plan.archiveUid, plan.studyUid, cancel);
     } catch (...) {
@@ -360,18 +357,21 @@ ArchivedSeriesPreload PreloadStudyArchive(const QString& storageScope, const QSt
 
 OrthancImageLoadResult RunLoadStudyFromOrthanc(
     const std::shared_ptr<VelkApiClient>& client, const QString& storageScope,
-    const QString& sessionFolder, const QString& studyOrthancId, const QString& studyInstanceUID,
-    const OrthancSeriesSummary& series, const LoadCancelFlag& cancel,
-    const LoadProgressCallback& progress, QFuture<ArchivedSeriesPreload> preload) {
+    const QString& sessionFolder, const ViewerCacheChoice& cache, const QString& studyOrthancId,
+    const QString& studyInstanceUID, const OrthancSeriesSummary& series,
+    const LoadCancelFlag& cancel, const LoadProgressCallback& progress,
+    QFuture<ArchivedSeriesPreload> preload) {
     try {
-        return LoadStudyFromOrthanc(client, storageScope, sessionFolder, studyOrthancId,
+        return LoadStudyFromOrthanc(client, storageScope, sessionFolder, cache, studyOrthancId,
                                     studyInstanceUID, series, cancel, progress, std::move(preload));
+    } catch (const InconsistentDicomSeriesError& error) {
+        return {nullptr, 1, series, OrthancLoadStatus::Inconsistent, error.what()};
     } catch (const IncompleteDicomSeriesError& error) {
-        return {nullptr, series, OrthancLoadStatus::Incomplete, error.what()};
+        return {nullptr, 1, series, OrthancLoadStatus::Incomplete, error.what()};
     } catch (const std::exception& error) {
-        return {nullptr, series, OrthancLoadStatus::Failed, error.what()};
+        return {nullptr, 1, series, OrthancLoadStatus::Failed, error.what()};
     } catch (...) {
-        return {nullptr, series, OrthancLoadStatus::Failed,
+        return {nullptr, 1, series, OrthancLoadStatus::Failed,
                 "Unknown non-standard exception while loading from Orthanc"};
     }
 }

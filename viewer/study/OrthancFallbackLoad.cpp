@@ -37,7 +37,7 @@ void OrthancFallbackLoad::start() {
                                          inputs_.client, inputs_.studyOrthancId));
     // A study archived before is read while the PACS answers; the load decides if it counts.
     preload_ = QtConcurrent::run(QThreadPool::globalInstance(), &PreloadStudyArchive,
-                                 inputs_.storageScope, inputs_.sessionFolder,
+                                 inputs_.storageScope, inputs_.sessionFolder, inputs_.cache,
                                  inputs_.studyOrthancId, inputs_.studyInstanceUID, inputs_.cancel);
 }
 
@@ -90,9 +90,9 @@ void OrthancFallbackLoad::startLoad(const OrthancSeriesSummary& series) {
     };
     load_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &RunLoadStudyFromOrthanc,
                                       inputs_.client, inputs_.storageScope, inputs_.sessionFolder,
-                                      inputs_.studyOrthancId, inputs_.studyInstanceUID, series,
-                                      inputs_.cancel, std::move(relay),
-                                      std::exchange(preload_, {})));
+                                      inputs_.cache, inputs_.studyOrthancId,
+                                      inputs_.studyInstanceUID, series, inputs_.cancel,
+                                      std::move(relay), std::exchange(preload_, {})));
 }
 
 void OrthancFallbackLoad::onLoadFinished() {

@@ -12,6 +12,7 @@
 #include "api/OrthancSeriesSummary.h"
 #include "viewer/study/ArchivedSeriesPreload.h"
 #include "viewer/study/OrthancImageLoadResult.h"
+#include "viewer/study/ViewerCacheChoice.h"
 
 namespace velk {
 
@@ -22,6 +23,7 @@ struct OrthancFallbackInputs {
     std::shared_ptr<VelkApiClient> client;
     QString storageScope;
     QString sessionFolder;
+    ViewerCacheChoice cache;
     QString studyOrthancId;
     QString studyInstanceUID;
     LoadCancelFlag cancel;

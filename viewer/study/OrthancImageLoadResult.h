@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,12 +14,21 @@
 
 namespace velk {
 
-enum class OrthancLoadStatus : std::int32_t { Ok = 0, Incomplete = 1, Failed = 2 };
+// Incomplete: slices are missing, as while the PACS still imports the series; Inconsistent:
+// slices repeat positions, which no wait for the PACS mends.
+enum class OrthancLoadStatus : std::int32_t {
+    Ok = 0,
+    Incomplete = 1,
+    Failed = 2,
+    Inconsistent = 3
+};
 
-// What the PACS load hands back to the window: the image for Ok, else the error text; the
+// What the PACS load hands back to the window: the image for Ok, with the count of single
+// images of its series it is the first of (see LoadedDicomSeries), else the error text; the
 // chosen series always.
 struct OrthancImageLoadResult {
     img::ImagePtr image;
+    std::size_t seriesImages = 1;
     OrthancSeriesSummary series;
     OrthancLoadStatus status = OrthancLoadStatus::Failed;
     std::string message;

@@ -16,6 +16,7 @@
 #include "viewer/study/DicomFallbackDisplay.h"
 #include "viewer/study/DicomSeriesLoad.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
+#include "viewer/study/InconsistentDicomSeriesError.h"
 #include "viewer/study/OrthancFallbackLoad.h"
 #include "viewer/study/SeriesChoiceDialog.h"
 #include "viewer/study/StudyDisplay.h"
@@ -166,7 +167,7 @@ void StudyRoadController::showLoadFailure(const QString& message, bool retryable
 void StudyRoadController::startVolumeCacheLoad(const Ticket& ticket) {
     RunInBackground(
         *this,
-        [cacheRoot = services_.readCacheRoot(), scope = services_.storageScope,
+        [cacheRoot = services_.readCacheChoice().root, scope = services_.storageScope,
          uid = study_.studyInstanceUID, schema = ManifestSchemaPath()] {
             return LoadStudyFromVolumeCache(cacheRoot, scope, uid, schema);
         },
@@ -230,6 +231,7 @@ void StudyRoadController::startOrthancFallbackLoad(const Ticket& ticket) {
     OrthancFallbackInputs inputs{services_.client,
                                  services_.storageScope,
                                  services_.sessionFolder,
+                                 services_.readCacheChoice(),
                                  QString::fromStdString(ticket.orthancId),
                                  QString::fromStdString(ticket.studyInstanceUID),
                                  load_.cancelFlag};
@@ -262,7 +264,8 @@ void StudyRoadController::onOrthancLoadFinished(const OrthancImageLoadResult& re
     try {
         switch (result.status) {
             case OrthancLoadStatus::Incomplete:
-                rejectIncompleteSeries(QString::fromStdString(result.message));
+            case OrthancLoadStatus::Inconsistent:
+                rejectIncompleteSeries(result.status, QString::fromStdString(result.message));
                 break;
             case OrthancLoadStatus::Failed:
                 showLoadFailure(QString::fromStdString(result.message), true);
@@ -273,11 +276,13 @@ void StudyRoadController::onOrthancLoadFinished(const OrthancImageLoadResult& re
                 if (!result.series.modality.empty()) {
                     study_.modality = QString::fromStdString(result.series.modality);
                 }
-                displayDicomFallbackImage(result.image);
+                displayDicomFallbackImage(result.image, result.seriesImages);
                 break;
         }
+    } catch (const InconsistentDicomSeriesError& error) {
+        rejectIncompleteSeries(OrthancLoadStatus::Inconsistent, DescribeBackgroundFailure(error));
     } catch (const IncompleteDicomSeriesError& error) {
-        rejectIncompleteSeries(DescribeBackgroundFailure(error));
+        rejectIncompleteSeries(OrthancLoadStatus::Incomplete, DescribeBackgroundFailure(error));
     } catch (const std::exception& error) {
         showLoadFailure(DescribeBackgroundFailure(error), true);
     } catch (...) {
@@ -285,28 +290,40 @@ void StudyRoadController::onOrthancLoadFinished(const OrthancImageLoadResult& re
     }
 }
 
-void StudyRoadController::rejectIncompleteSeries(const QString& message) {
+void StudyRoadController::rejectIncompleteSeries(OrthancLoadStatus status, const QString& message) {
+    // Waiting for the import cannot mend repeated positions: that series needs its own advice.
+    const bool repeated = status == OrthancLoadStatus::Inconsistent;
     // No partial stack stays on screen; the study stays open so that a retry can mend it.
     parts_.display.resetViewerState();
     parts_.viewModes.setViewMode(
         ViewMode::None,
-        QStringLiteral("Incomplete DICOM series rejected; retry after PACS import completes."));
+        repeated ? QStringLiteral("Inconsistent DICOM series rejected.")
+                 : QStringLiteral(
+                       "Incomplete DICOM series rejected; retry after PACS import completes."));
     showLoadFailure(message, true);
     QMessageBox::warning(
-        &widgets_.dialogParent, QStringLiteral("Incomplete DICOM Series"),
-        message + QStringLiteral("\n\nThe partial stack was not opened as a 3D volume. "
-                                 "Wait for the PACS import to finish, click Retry "
-                                 "from PACS, and select a complete diagnostic series."),
+        &widgets_.dialogParent,
+        repeated ? QStringLiteral("Inconsistent DICOM Series")
+                 : QStringLiteral("Incomplete DICOM Series"),
+        message + (repeated ? QStringLiteral("\n\nThe series repeats slice positions and cannot "
+                                             "be shown as one volume. Click Retry from PACS to "
+                                             "select another series, or ask for the study to be "
+                                             "sent to the PACS again.")
+                            : QStringLiteral("\n\nThe partial stack was not opened as a 3D "
+                                             "volume. Wait for the PACS import to finish, click "
+                                             "Retry from PACS, and select a complete diagnostic "
+                                             "series.")),
         QMessageBox::Ok);
 }
 
-void StudyRoadController::displayDicomFallbackImage(const img::ImagePtr& image) {
+void StudyRoadController::displayDicomFallbackImage(const img::ImagePtr& image,
+                                                    std::size_t seriesImages) {
     if (!image) {
         showLoadFailure(QStringLiteral("MITK DICOM fallback returned null image"), false);
         return;
     }
     const DicomFallbackDisplay display = PlanDicomFallbackDisplay(
-        image, study_.modality, study_.seriesInstanceUID, study_.seriesDescription);
+        image, seriesImages, study_.modality, study_.seriesInstanceUID, study_.seriesDescription);
     parts_.display.displayLoadedImage(
         image, display,
         DicomFallbackStatusText(display, services_.client->SourceLabel(), study_.studyInstanceUID));

@@ -4,11 +4,13 @@
 #include "viewer/study/OrthancImageLoadResult.h"
 #include "viewer/study/StudyLoadControl.h"
 #include "viewer/study/StudyLoadGuard.h"
+#include "viewer/study/ViewerCacheChoice.h"
 #include "viewer/study/VolumeCacheLoad.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -40,8 +42,9 @@ public:
         std::shared_ptr<VelkApiClient> client;
         QString storageScope;
         QString sessionFolder;
-        // The viewer cache's folder as the settings give it now.
-        std::function<QString()> readCacheRoot;
+        // The viewer cache as the settings give it now: its folder for the volume cache, all
+        // of it for the PACS road's archive.
+        std::function<ViewerCacheChoice()> readCacheChoice;
     };
     struct Widgets {
         QWidget& dialogParent;
@@ -82,8 +85,9 @@ private:
 
     void startOrthancFallbackLoad(const Ticket& ticket);
     void onOrthancLoadFinished(const OrthancImageLoadResult& result);
-    void rejectIncompleteSeries(const QString& message);
-    void displayDicomFallbackImage(const img::ImagePtr& image);
+    // status: Incomplete or Inconsistent, whose warnings differ.
+    void rejectIncompleteSeries(OrthancLoadStatus status, const QString& message);
+    void displayDicomFallbackImage(const img::ImagePtr& image, std::size_t seriesImages);
 
     OpenStudy& study_;
     StudyLoadControl& load_;

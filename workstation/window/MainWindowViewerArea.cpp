@@ -2,7 +2,6 @@
 
 #include "api/VelkApiClient.h"
 #include "app/ShellActions.h"
-#include "app/settings/ViewerCacheSettings.h"
 #include "app/studylist/StudyBrowserWidget.h"
 #include "imaging/core/DataStorage.h"
 #include "imaging/views/LevelWindowSlider.h"
@@ -29,6 +28,7 @@
 #include "viewer/viewports/ViewportsController.h"
 #include "viewer/wordreport/WordReportController.h"
 #include "workstation/startup/PrivateSessionFolder.h"
+#include "workstation/window/ViewerCacheChoiceSettings.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -139,7 +139,7 @@ void MainWindow::buildControllers() {
     studyRoad_ = std::make_unique<StudyRoadController>(
         study_, load_,
         StudyRoadController::Services{client_, storageScope_, sessionFolder_->path(),
-                                      [] { return ReadViewerCacheDir(QSettings()); }},
+                                      [] { return ReadViewerCacheChoice(QSettings()); }},
         StudyRoadController::Widgets{*this, *studyBrowser_, *headerBar_->retryFromPacsAction(),
                                      *headerBar_->reportInWordAction(), *loadingOverlay_,
                                      *viewports_, status},
