@@ -38,9 +38,7 @@ bool WritePrivateFileAtomically(const std::filesystem::path& path, std::string_v
     std::optional<TemporarySibling> temporary = TemporarySibling::Create(path, ec);
     if (!temporary) return false;
     int error = 0;
-    if (!WriteAll(temporary->fd(), text) || ::fsync(temporary->fd()) != 0) {
-        error = errno != 0 ? errno : EIO;
-    }
+    if (!WriteAll(temporary->fd(), text) || ::fsync(temporary->fd()) != 0) error = errno;
     if (error == 0) error = temporary->CloseAndRenameOver(path);
     if (error != 0) {
         ec.assign(error, std::generic_category());

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
-#include <system_error>
 
+#include "core/SystemErrorText.h"
 #include "core/WriteAll.h"
 #include "storage/ComputeArchiveInstanceSha256.h"
 
@@ -19,10 +19,6 @@ namespace velk {
 namespace {
 
 constexpr std::uintmax_t kMaxManifestBytes = 4 * 1024 * 1024;
-
-std::string SystemText(int error) {
-    return std::error_code(error, std::system_category()).message();
-}
 
 std::optional<nlohmann::json> ReadManifest(const std::filesystem::path& file) {
     namespace fs = std::filesystem;
@@ -136,14 +132,18 @@ void WriteStudyArchiveManifest(const std::filesystem::path& dir, const StudyArch
     const std::filesystem::path temporary = dir / (std::string(kStudyArchiveManifestName) + ".tmp");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw std::runtime_error("Cannot create study archive manifest: " + temporary.string());
+        throw std::runtime_error(
+            FileErrorText("Cannot create study archive manifest: ", temporary, errno));
     }
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
-        throw std::runtime_error("Cannot write study archive manifest: " + temporary.string());
+    int error = WriteAll(fd, text) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        throw std::runtime_error(
+            FileErrorText("Cannot write study archive manifest: ", temporary, error));
     }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        throw std::runtime_error("Cannot finalize study archive manifest: " + SystemText(errno));
+        throw std::runtime_error("Cannot finalize study archive manifest: " +
+                                 SystemErrorText(errno));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/ParallelFor.h"
 #include "core/PrivateFiles.h"
+#include "core/SystemErrorText.h"
 #include "storage/FlushToDisk.h"
 #include "storage/StudyArchiveManifest.h"
 #include "storage/StudyArchiveSiblings.h"
@@ -21,10 +22,6 @@ namespace {
 
 // Threads, the calling one included, that flush a staged study's files.
 constexpr std::size_t kFlushThreads = 8;
-
-std::string SystemText(int error) {
-    return std::error_code(error, std::system_category()).message();
-}
 
 void RequireNonEmptyInstanceFiles(const std::filesystem::path& staging,
                                   const StudyArchiveRequest& request) {
@@ -42,8 +39,8 @@ void RequireNonEmptyInstanceFiles(const std::filesystem::path& staging,
 void FlushOrThrow(const std::filesystem::path& path) {
     const int error = FlushToDisk(path);
     if (error != 0) {
-        throw std::runtime_error("Cannot flush study archive to disk: " + path.string() + ": " +
-                                 SystemText(error));
+        throw std::runtime_error(
+            FileErrorText("Cannot flush study archive to disk: ", path, error));
     }
 }
 
@@ -65,7 +62,8 @@ void Promote(const std::filesystem::path& staging, const std::filesystem::path& 
     if (std::rename(staging.c_str(), finalDir.c_str()) != 0) {
         const int error = errno;
         if (!aside.empty()) std::rename(aside.c_str(), finalDir.c_str());
-        throw std::runtime_error("Cannot promote completed study archive: " + SystemText(error));
+        throw std::runtime_error("Cannot promote completed study archive: " +
+                                 SystemErrorText(error));
     }
 }
 
@@ -77,14 +75,16 @@ std::filesystem::path ReplacePreviousArchive(const std::filesystem::path& stagin
         return staging;
     }
     if (errno != EINVAL && errno != ENOSYS) {
-        throw std::runtime_error("Cannot promote completed study archive: " + SystemText(errno));
+        throw std::runtime_error("Cannot promote completed study archive: " +
+                                 SystemErrorText(errno));
     }
     // A file system that cannot swap: the old archive moves aside first, since a directory is
     // never renamed onto a non-empty one. After a kill between the two renames the next writer
     // finds the aside copy and restores it.
     const std::filesystem::path quarantine = MakeUniqueSiblingPath(finalDir, kReplacedInfix);
     if (std::rename(finalDir.c_str(), quarantine.c_str()) != 0) {
-        throw std::runtime_error("Cannot quarantine previous study archive: " + SystemText(errno));
+        throw std::runtime_error("Cannot quarantine previous study archive: " +
+                                 SystemErrorText(errno));
     }
     Promote(staging, finalDir, quarantine);
     return quarantine;
@@ -128,7 +128,7 @@ StudyArchiveTransaction StudyArchiveTransaction::Begin(std::filesystem::path fin
     const std::filesystem::path staging = MakeUniqueSiblingPath(finalDir, kStagingInfix);
     if (::mkdir(staging.c_str(), 0700) != 0) {
         throw std::runtime_error("Cannot create study archive staging directory: " +
-                                 SystemText(errno));
+                                 SystemErrorText(errno));
     }
     tx.stagingDirectory_ = staging;
     return tx;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "testsupport/LimitedWrites.h"
 #include "testsupport/TempDir.h"
 
 namespace velk {
@@ -27,6 +30,27 @@ TEST(WritePrivateFileAtomically, FailureKeepsTheOldStateAndLeavesNoTemporaryFile
 
     ASSERT_TRUE(WritePrivateFileAtomically(dir / "f.json", "[]", ec)) << ec.message();
     EXPECT_EQ(test::ReadFileText(dir / "f.json"), "[]");
+}
+
+TEST(WritePrivateFileAtomically, AWriteThatFindsNoRoomGivesTheSystemsReason) {
+    const struct {
+        test::WriteLimit limit;
+        const char* cause;
+    } cases[] = {{test::WriteLimit::FullFileSystem, "No space left on device"},
+                 {test::WriteLimit::FileSizeLimit, "File too large"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        test::TempDir dir;
+        const test::LimitedWriteOutcome outcome =
+            test::RunWithLimitedWrites(c.limit, dir.path(), [](const std::filesystem::path& at) {
+                std::error_code ec;
+                if (!WritePrivateFileAtomically(at / "f.json", test::BytesPastTheLimits(), ec)) {
+                    throw std::runtime_error(ec.message());
+                }
+            });
+        ASSERT_TRUE(outcome.ran) << outcome.text;
+        EXPECT_EQ(outcome.text, c.cause);
+    }
 }
 
 }  // namespace

@@ -227,29 +227,31 @@ TEST_F(StudyArchiveCommitTest, MissingOrEmptyInstancesKeepThePreviousArchive) {
 TEST_F(StudyArchiveCommitTest, ManifestFailuresThrowTheirTexts) {
     struct Case {
         void (*plant)(const fs::path& staging);
-        std::string text;  // the temporary path is appended where the message names it
-        bool withTemporaryPath;
+        std::string text;   // the temporary path goes between the two parts where named
+        std::string cause;  // the system's words, after the path
     };
     const Case cases[] = {
         {[](const fs::path& s) { fs::create_directory(s / "archive-manifest.json.tmp"); },
-         "Cannot create study archive manifest: ", true},
+         "Cannot create study archive manifest: ", "Is a directory"},
+        // A device that is always full.
         {[](const fs::path& s) {
              fs::create_symlink("/dev/full", s / "archive-manifest.json.tmp");
          },
-         "Cannot write study archive manifest: ", true},
+         "Cannot write study archive manifest: ", "No space left on device"},
         {[](const fs::path& s) {
              test::WriteFileText(s / "archive-manifest.json" / "occupied", "x");
          },
-         "Cannot finalize study archive manifest: Is a directory", false},
+         "Cannot finalize study archive manifest: Is a directory", ""},
     };
     for (const Case& c : cases) {
         auto tx = StudyArchiveTransaction::Begin(Final(), test::AbcHelloRequest(), 0);
         test::WriteInstances(tx.StagingDirectory(), test::AbcHelloRequest());
         c.plant(tx.StagingDirectory());
         const std::string text =
-            c.withTemporaryPath
-                ? c.text + (tx.StagingDirectory() / "archive-manifest.json.tmp").string()
-                : c.text;
+            c.cause.empty()
+                ? c.text
+                : c.text + (tx.StagingDirectory() / "archive-manifest.json.tmp").string() + ": " +
+                      c.cause;
         EXPECT_THAT([&] { tx.Commit(); }, ThrowsMessage<std::runtime_error>(StrEq(text)));
         EXPECT_FALSE(fs::exists(Final()));
     }

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "testsupport/LimitedWrites.h"
 #include "testsupport/TempDir.h"
 #include "viewer/study/DownloadedInstanceStore.h"
 #include "viewer/study/StreamProgressReport.h"
@@ -71,7 +72,33 @@ TEST(WriteTemporaryDicomFile, WritesAPrivateFileAndNeverOutsideTheStagingFolder)
         FAIL();
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot create temporary DICOM file: " +
-                                                 (dir / "missing" / "inst-3.dcm").string());
+                                                 (dir / "missing" / "inst-3.dcm").string() +
+                                                 ": No such file or directory");
+    }
+}
+
+TEST(WriteTemporaryDicomFile, AWriteThatFindsNoRoomSaysWhy) {
+    const struct {
+        test::WriteLimit limit;
+        const char* cause;
+    } cases[] = {{test::WriteLimit::FullFileSystem, "No space left on device"},
+                 {test::WriteLimit::FileSizeLimit, "File too large"}};
+    const std::string bytes = test::BytesPastTheLimits();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        test::TempDir dir;
+        const test::LimitedWriteOutcome outcome =
+            test::RunWithLimitedWrites(c.limit, dir.path(), [&](const std::filesystem::path& at) {
+                WriteTemporaryDicomFile(at, "inst-1",
+                                        reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                        bytes.size());
+            });
+        if (!outcome.ran) {
+            ADD_FAILURE() << outcome.text;
+            continue;
+        }
+        EXPECT_EQ(outcome.text, "Cannot write temporary DICOM file: " +
+                                    (dir / "inst-1.dcm").string() + ": " + c.cause);
     }
 }
 

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/WriteAll.h"
 #include "storage/StudyArchiveRequest.h"
 
@@ -49,14 +51,19 @@ std::filesystem::path WriteTemporaryDicomFile(const std::filesystem::path& stagi
     const std::filesystem::path path = StudyArchiveInstancePath(staging, instanceId);
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw std::runtime_error("Cannot create temporary DICOM file: " + path.string());
-    const bool written = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data), size));
+    if (fd < 0) {
+        throw std::runtime_error(
+            FileErrorText("Cannot create temporary DICOM file: ", path, errno));
+    }
+    int error =
+        WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data), size)) ? 0 : errno;
     // The archive's commit flushes every file; starting their write-back now lets the disk
     // work while the rest of the series arrives and decodes. Only a hint: a failure is no error.
-    if (written) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        throw std::runtime_error("Cannot write temporary DICOM file: " + path.string());
+    if (error == 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // A delayed write error (a full disk on NFS) shows only at close.
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        throw std::runtime_error(FileErrorText("Cannot write temporary DICOM file: ", path, error));
     }
     return path;
 }

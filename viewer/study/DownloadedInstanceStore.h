@@ -19,7 +19,8 @@ namespace velk {
 void RequireSafeInstanceFileName(std::string_view instanceId);
 
 // Writes staging/<id>.dcm (0600, truncating) and returns its path; std::runtime_error
-// "Cannot create temporary DICOM file: " or "Cannot write temporary DICOM file: " + path.
+// "Cannot create temporary DICOM file: " or "Cannot write temporary DICOM file: " + path,
+// then ": " and the system's words for the cause.
 std::filesystem::path WriteTemporaryDicomFile(const std::filesystem::path& staging,
                                               std::string_view instanceId, const std::uint8_t* data,
                                               std::size_t size);
