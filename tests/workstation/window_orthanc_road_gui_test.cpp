@@ -5,6 +5,7 @@
 #include "storage/StudyArchiveDirectoryName.h"
 #include "tools/phantom/RadiographWriter.h"
 #include "viewer/chrome/HeaderBar.h"
+#include "viewer/chrome/StatusLine.h"
 #include "viewer/chrome/StudyControlsGroup.h"
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/study/IncompleteDicomSeriesError.h"
@@ -12,12 +13,39 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace velk::test {
 namespace {
+
+// No file of this process grows past 4 KiB while it lives: every write beyond fails with
+// EFBIG ("File too large"), as on a full disk, and SIGXFSZ is ignored rather than fatal.
+class SmallFileSizeLimit {
+public:
+    SmallFileSizeLimit() : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit small{4096, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~SmallFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    SmallFileSizeLimit(const SmallFileSizeLimit&) = delete;
+    SmallFileSizeLimit& operator=(const SmallFileSizeLimit&) = delete;
+
+private:
+    void (*handler_)(int);
+    rlimit saved_{};
+};
 
 // The PACS road: studies without a volume cache, uploaded to the real Orthanc for org-a's
 // patient and read back through the gateway.
@@ -317,6 +345,51 @@ TEST_F(OrthancRoadTest, RetryFromPacsAfterAFailureOpensTheStudy) {
     ASSERT_TRUE(WaitForStatus(Loaded("volume", study), 30s)) << Status().toStdString();
     EXPECT_FALSE(RetryFromPacs().isVisible());
     EXPECT_EQ(Header().modeBadge()->text(), QStringLiteral("MPR \u00B7 3D volume"));
+}
+
+// The tester's case: a download that finds no room, into a cache deep in the file system, in
+// a window of 1600 by 1000. The path is longer than the status line; its cause must show.
+TEST_F(OrthancRoadTest, ADownloadThatFindsNoRoomShowsItsCauseInTheStatusLine) {
+    const UploadedStudy study = UploadCbct(4);
+    TempDir cache;
+    const std::filesystem::path deep =
+        cache / "clinic-shared-storage" / "cone-beam-ct-archive-of-the-oral-surgery-department" /
+        "referrals-awaiting-second-reading" / "velk-workstation-viewer-cache-for-radiology";
+    QSettings().setValue(QStringLiteral("viewer/cacheDir"), QString::fromStdString(deep.string()));
+    window_->resize(1600, 1000);
+    auto* line = window_->findChild<StatusLine*>(QStringLiteral("statusLabel"));
+    ASSERT_NE(line, nullptr) << "the status line is a plain label, which cuts a long text";
+    {
+        const SmallFileSizeLimit noRoom;
+        Open(study, QStringLiteral("CT"));
+        ASSERT_TRUE(WaitFor([&] { return Status().startsWith("Load failed \u2014 "); }, 30s))
+            << Status().toStdString();
+    }
+    const QString cause = QStringLiteral(".dcm: File too large");
+    const QString text = Status();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Load failed \u2014 Cannot write temporary DICOM "
+                                               "file: ") +
+                                QString::fromStdString(deep.string())))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(cause)) << text.toStdString();
+    Settle();
+    const QFontMetrics metrics = line->fontMetrics();
+    ASSERT_GT(metrics.horizontalAdvance(text), line->contentsRect().width());
+    const QString shown = line->displayedText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Load failed \u2014 Cannot write")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(cause)) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), line->contentsRect().width());
+
+    // Hovering the line shows all of it; the log has every word.
+    const QPoint at(20, line->height() / 2);
+    QHelpEvent hover(QEvent::ToolTip, at, line->mapToGlobal(at));
+    QApplication::sendEvent(line, &hover);
+    EXPECT_EQ(QToolTip::text(), text);
+    const auto failures = log_->Lines("Study load failed");
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back()["meta"]["reason"], text.mid(14).toStdString());
+    SaveArtifact(*window_, "pacs-download-no-room");
 }
 
 }  // namespace

@@ -22,11 +22,11 @@
 #include "viewer/study/StudyDisplay.h"
 #include "viewer/viewports/ViewportSet.h"
 
-#include <QPushButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -152,6 +152,10 @@ void StudyRoadController::setBusy(bool busy, const QString& message) {
 }
 
 void StudyRoadController::showLoadFailure(const QString& message, bool retryable) {
+    // The status line may have to elide it: the log keeps every word.
+    LogFields fields;
+    AddLogField(fields, "reason", message.toStdString());
+    Logger::Instance().Warn("MainWindow", "Study load failed", std::move(fields));
     setBusy(false, QString());
     widgets_.status.setText(QStringLiteral("Load failed \u2014 ") + message);
     widgets_.retryFromPacs.setEnabled(retryable);

@@ -9,6 +9,7 @@
 #include "imaging/views/LevelWindowSlider.h"
 #include "imaging/views/RenderingManager.h"
 #include "storage/ViewerStorageScope.h"
+#include "viewer/chrome/StatusLine.h"
 #include "viewer/chrome/ViewModeController.h"
 #include "viewer/display/DisplayController.h"
 #include "viewer/display/ThickSlabController.h"
@@ -86,7 +87,7 @@ MainWindow::MainWindow(std::shared_ptr<img::DataStorage> dataStorage, const QStr
 
     buildViewerArea();
     buildHeaderBar();
-    statusLabel_ = new QLabel(QStringLiteral("Ready"), this);
+    statusLabel_ = new StatusLine(QStringLiteral("Ready"), this);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusBar()->addWidget(statusLabel_, 1);
     buildControllers();
