@@ -131,9 +131,12 @@ TEST_F(OrthancRoadTest, RadiographsOpenInTheTwoDReview) {
         // The single view of the 2D review fills the grid; the other planes are gone.
         EXPECT_EQ(CellOf(View("Axial")), (std::array<int, 4>{0, 0, 1, 1}));
         EXPECT_FALSE(View("Coronal").isVisible());
+        // The view is named by the modality, the series' own here.
+        EXPECT_EQ(View("Axial").renderWindow()->cornerText().toStdString(), c.modality);
         Settle();
         SaveArtifact(*window_, c.artifact);
         window_->closeStudy();
+        EXPECT_EQ(View("Axial").renderWindow()->cornerText().toStdString(), "Axial");
     }
 }
 
