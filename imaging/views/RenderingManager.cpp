@@ -1,6 +1,7 @@
 #include "imaging/views/RenderingManager.h"
 
 #include "imaging/core/LevelWindowManager.h"
+#include "imaging/views/SliceViewWidget.h"
 
 #include <algorithm>
 
@@ -23,6 +24,11 @@ void RenderingManager::addRenderWindow(QWidget* window) {
 }
 
 void RenderingManager::requestUpdate(QWidget* window) {
+    // A request for a view's frame means its picture: a repaint of the frame alone would paint
+    // the picture it already shows.
+    if (auto* frame = qobject_cast<SliceViewWidget*>(window)) {
+        window = frame->renderWindow();
+    }
     if (auto* view = qobject_cast<SliceView*>(window)) {
         view->requestUpdate();
     } else if (window != nullptr) {

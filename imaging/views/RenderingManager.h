@@ -26,6 +26,7 @@ public:
 
     // A 2D view or any other render window (the 3D view); each is registered once.
     void addRenderWindow(QWidget* window);
+    // A 2D view's frame (SliceViewWidget) stands for its render window.
     void requestUpdate(QWidget* window);
     void requestUpdateAll();
     // The 2D views only, for a change that only they draw (the MPR geometry: crosshair, planes,

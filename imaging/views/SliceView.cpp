@@ -82,13 +82,7 @@ QRectF SliceView::cornerTextRect() const {
 
 void SliceView::resetCamera() {
     syncViewport();
-    Camera2D& camera = renderer_.camera();
-    if (camera.viewportWidth() > 0.0 && camera.viewportHeight() > 0.0) {
-        camera.fit(renderer_.currentPlane());
-        fitPending_ = false;
-    } else {
-        fitPending_ = true;
-    }
+    renderer_.camera().fit(renderer_.currentPlane());
     requestUpdate();
 }
 
@@ -109,16 +103,14 @@ void SliceView::syncViewport() {
     if (width == camera.viewportWidth() && height == camera.viewportHeight()) {
         return;
     }
-    // The same height of the plane stays in view, as on a parallel camera, so the picture
-    // scales with a layout change or a move to a screen of another pixel ratio.
-    if (camera.viewportHeight() > 0.0 && height > 0.0) {
+    // A fitted camera fits again at the new size, so that a fit asked for before a layout
+    // change took effect still shows the whole extent. A moved one keeps the same height of
+    // the plane in view, as on a parallel camera, so the picture scales with a layout change
+    // or a move to a screen of another pixel ratio.
+    if (!camera.fitted() && camera.viewportHeight() > 0.0 && height > 0.0) {
         camera.setZoom(camera.zoom() * height / camera.viewportHeight());
     }
     camera.setViewportSize(width, height);
-    if (fitPending_ && width > 0.0 && height > 0.0) {
-        camera.fit(renderer_.currentPlane());
-        fitPending_ = false;
-    }
     renderer_.invalidate(SliceRenderer::Staleness::Samples);
 }
 

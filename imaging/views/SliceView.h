@@ -44,7 +44,8 @@ public:
     // is laid over the view keeps clear of it.
     QRectF cornerTextRect() const;
 
-    // Fits the camera to the current plane; before the view has a size, at its first size.
+    // Fits the camera to the current plane, at the view's size now and at each new size until
+    // the camera is moved.
     void resetCamera();
     // The picture brought up to date at the next paint: a reslice, or a recolour of the values
     // the renderer keeps when they were sampled for the same plane, camera, size and slab, or
@@ -85,7 +86,6 @@ private:
     bool frameShown_ = false;
     QString cornerText_;
     mutable std::optional<QRectF> cornerTextRect_;
-    bool fitPending_ = false;
 };
 
 }  // namespace velk::img

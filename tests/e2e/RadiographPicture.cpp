@@ -44,7 +44,7 @@ RadiographMatch MatchRadiograph(const QImage& screenshot, const QRect& viewRegio
     const auto expected = [&](int row, int column) {
         return DisplayedGrey(spec, pixels[static_cast<std::size_t>(row) * spec.columns + column]);
     };
-    long total = 0, asStored = 0, upsideDown = 0, mirrored = 0;
+    long total = 0, asStored = 0, upsideDown = 0, mirrored = 0, turned = 0;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
             const int row = std::clamp(static_cast<int>((y + 0.5 - top) / scale), 0, spec.rows - 1);
@@ -58,11 +58,13 @@ RadiographMatch MatchRadiograph(const QImage& screenshot, const QRect& viewRegio
             asStored += agrees(expected(row, column));
             upsideDown += agrees(expected(spec.rows - 1 - row, column));
             mirrored += agrees(expected(row, spec.columns - 1 - column));
+            turned += agrees(expected(spec.rows - 1 - row, spec.columns - 1 - column));
         }
     }
     match.asStored = static_cast<double>(asStored) / total;
     match.upsideDown = static_cast<double>(upsideDown) / total;
     match.mirrored = static_cast<double>(mirrored) / total;
+    match.turned = static_cast<double>(turned) / total;
 
     // The inner part of each block, clear of the blur at its edges.
     const int side = static_cast<int>(phantom::kMarkerRows * scale);
@@ -74,9 +76,23 @@ RadiographMatch MatchRadiograph(const QImage& screenshot, const QRect& viewRegio
                 sum += qGray(screenshot.pixel(x, y));
         return count > 0 ? sum / count : 0.0;
     };
-    match.topLeftMarker = meanGrey(left, top);
-    match.topRightMarker = meanGrey(right + 1 - side, top);
+    match.cornerMarkers = {meanGrey(left, top), meanGrey(right + 1 - side, top),
+                           meanGrey(left, bottom + 1 - side),
+                           meanGrey(right + 1 - side, bottom + 1 - side)};
+    match.topLeftMarker = match.cornerMarkers[0];
+    match.topRightMarker = match.cornerMarkers[1];
     return match;
+}
+
+PictureCorner MarkerCorner(const RadiographMatch& match, const phantom::RadiographSpec& spec) {
+    const double mark = DisplayedGrey(spec, phantom::MarkerCornerValue(spec));
+    PictureCorner found = PictureCorner::None;
+    for (std::size_t i = 0; i < match.cornerMarkers.size(); ++i) {
+        if (std::abs(match.cornerMarkers[i] - mark) > kGreyTolerance) continue;
+        if (found != PictureCorner::None) return PictureCorner::None;
+        found = static_cast<PictureCorner>(i);
+    }
+    return found;
 }
 
 }  // namespace velk::test

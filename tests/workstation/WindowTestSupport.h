@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -68,14 +69,27 @@ inline void Settle() {
     QCoreApplication::processEvents();
 }
 
-// A PNG of the widget as it is now, in build/test-artifacts/window/mainwindow-<name>.png, to
-// look at. Pending layout requests are applied first, so that it shows what a person sees.
-inline void SaveArtifact(QWidget& widget, const std::string& name) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+// A PNG of a picture in build/test-artifacts/window/mainwindow-<name>.png, to look at.
+inline void SaveArtifact(const QImage& picture, const std::string& name) {
     const std::filesystem::path folder =
         std::filesystem::path(VELK_BINARY_DIR) / "test-artifacts" / "window";
     std::filesystem::create_directories(folder);
-    widget.grab().save(QString::fromStdString((folder / ("mainwindow-" + name + ".png")).string()));
+    picture.save(QString::fromStdString((folder / ("mainwindow-" + name + ".png")).string()));
+}
+
+// The same of the widget as it is now. Pending layout requests are applied first, so that it
+// shows what a person sees.
+inline void SaveArtifact(QWidget& widget, const std::string& name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    SaveArtifact(widget.grab().toImage(), name);
+}
+
+// What the window shows once the posted work and paints have run: its backing store, as the
+// screen would get it. grab() paints every widget afresh, so it would hide a view that was
+// never asked to repaint.
+inline QImage OnScreen(QWidget& window) {
+    QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage();
 }
 
 // Every log line of the process, from any thread.

@@ -105,6 +105,56 @@ TEST_F(LayoutTest, ADoubleClickThroughTheOverlayMaximisesAViewAndTheNextRestores
     SaveArtifact(*window_, "restored");
 }
 
+// How far the volume's extent, as a view shows it, reaches past the view's edges: 0 when all
+// of it lies within the view.
+double OverhangOf(img::SliceViewWidget& view, const img::ImageGeometry& volume) {
+    const img::SliceView& picture = *view.renderWindow();
+    double overhang = 0.0;
+    for (const img::Vec3& corner : volume.corners()) {
+        const QPointF at = picture.worldToWidget(corner);
+        overhang = std::max(
+            {overhang, -at.x(), -at.y(), at.x() - picture.width(), at.y() - picture.height()});
+    }
+    return overhang;
+}
+
+// F fits every view that shows at the size it has in the layout, however the layout came
+// (chosen, or a view maximised and restored), and also when pressed before the grid has laid
+// the views out at their new sizes.
+TEST_F(LayoutTest, FitShowsTheWholeVolumeInEveryVisibleViewOfEachLayout) {
+    OpenStudyAAndWait();
+    window_->setActivePlane(MprPlane::Coronal);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"maximised coronal", [&] { window_->toggleMaximisedViewport(MprPlane::Coronal); }},
+        {"side by side", [&] { window_->setLayout(ViewportLayout::SideBySide); }},
+        {"primary plus three", [&] { window_->setLayout(ViewportLayout::PrimaryPlusThree); }},
+        {"maximised axial", [&] { window_->toggleMaximisedViewport(MprPlane::Axial); }},
+        {"restored", [&] { window_->toggleMaximisedViewport(MprPlane::Axial); }},
+        {"quad", [&] { window_->setLayout(ViewportLayout::Quad); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expectFitted = [&](const char* when) {
+            for (const char* name : {"Axial", "Coronal", "Sagittal"}) {
+                if (!View(name).isVisible()) continue;
+                EXPECT_LE(OverhangOf(View(name), phantom_.geometry), 1.0) << name << " " << when;
+            }
+        };
+        c.arrange();
+        QTest::keyClick(window_.get(), Qt::Key_F);
+        Settle();
+        SaveArtifact(*window_, std::string("fit-") + c.name);
+        expectFitted("pressed with the layout change");
+        QTest::keyClick(window_.get(), Qt::Key_F);
+        Settle();
+        expectFitted("pressed once laid out");
+    }
+}
+
 TEST_F(LayoutTest, WithoutAStudyTheLayoutStays) {
     window_->setLayout(ViewportLayout::Single);
     QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {},

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "RadiographPicture.h"
+
 #include "app/settings/ViewerCacheSettings.h"
 #include "harness/HttpCalls.h"
 #include "storage/StudyArchiveDirectoryName.h"
@@ -63,17 +65,21 @@ protected:
         const SeededSeries seeded = World().UploadSeries(spec);
         return {seeded.studyOrthancId, seeded.studyInstanceUID};
     }
-    static UploadedStudy UploadRadiograph(phantom::RadiographKind kind) {
-        TempDir dir;
+    static phantom::RadiographSpec RadiographOf(phantom::RadiographKind kind) {
         phantom::RadiographSpec spec;
         spec.kind = kind;
         spec.patientId = "PAT-A1";
         spec.rows = 64;
         spec.columns = 96;
-        const std::string id = World()
-                                   .Orthanc()
-                                   .Upload(ReadFileText(phantom::WriteRadiograph(dir.path(), spec)))
-                                   .value("ParentStudy", "");
+        return spec;
+    }
+    static UploadedStudy UploadRadiograph(phantom::RadiographKind kind) {
+        TempDir dir;
+        const std::string id =
+            World()
+                .Orthanc()
+                .Upload(ReadFileText(phantom::WriteRadiograph(dir.path(), RadiographOf(kind))))
+                .value("ParentStudy", "");
         const nlohmann::json study = HttpGet(World().OrthancUrl(), "/studies/" + id).Json();
         return {id, study["MainDicomTags"].value("StudyInstanceUID", "")};
     }
@@ -85,6 +91,11 @@ protected:
     }
     QAction& RetryFromPacs() const {
         return *window_->findChild<HeaderBar*>()->retryFromPacsAction();
+    }
+    // Where a view lies in the window's pixels.
+    QRect RegionOf(const char* view) const {
+        img::SliceViewWidget& widget = View(view);
+        return {widget.mapTo(window_.get(), QPoint(0, 0)), widget.size()};
     }
     static QString Loaded(const char* how, const UploadedStudy& study) {
         return QStringLiteral("Loaded %1 from Velk Cloud: %2")
@@ -148,9 +159,67 @@ TEST_F(OrthancRoadTest, RadiographsOpenInTheTwoDReview) {
         // The single view of the 2D review fills the grid; the other planes are gone.
         EXPECT_EQ(CellOf(View("Axial")), (std::array<int, 4>{0, 0, 1, 1}));
         EXPECT_FALSE(View("Coronal").isVisible());
+        // The view is named by the modality, the series' own here.
+        EXPECT_EQ(View("Axial").renderWindow()->cornerText().toStdString(), c.modality);
         Settle();
         SaveArtifact(*window_, c.artifact);
         window_->closeStudy();
+        EXPECT_EQ(View("Axial").renderWindow()->cornerText().toStdString(), "Axial");
+    }
+}
+
+// Mirror, Flip V, Rotate 180, Fit and Reset each show their picture on the screen at once, in
+// every combination: read off what the window shows, not off a fresh grab, which would paint
+// the view anew.
+TEST_F(OrthancRoadTest, EachOrientationControlShowsItsPictureOnTheScreenAtOnce) {
+    const ToolRailControls& rail = window_->findChild<ToolRail*>()->controls();
+    const phantom::RadiographSpec spec = RadiographOf(phantom::RadiographKind::Cephalometric);
+    const UploadedStudy study = UploadRadiograph(phantom::RadiographKind::Cephalometric);
+    Open(study, QStringLiteral("DX"));
+    ASSERT_TRUE(WaitForStatus(Loaded("in 2D mode", study), 30s)) << Status().toStdString();
+    Settle();
+
+    enum class Shown { AsStored, Mirrored, UpsideDown, Turned };
+    const auto shares = [](const RadiographMatch& m) {
+        return std::array<double, 4>{m.asStored, m.mirrored, m.upsideDown, m.turned};
+    };
+    struct Step {
+        const char* name;
+        QAbstractButton* control;
+        const char* orientation;
+        Shown shown;
+        // Where the mark of the image's top-left corner lands.
+        PictureCorner mark;
+    };
+    const Step steps[] = {
+        {"opened", nullptr, "Original orientation", Shown::AsStored, PictureCorner::TopLeft},
+        {"mirror", rail.mirror, "Mirrored left / right", Shown::Mirrored, PictureCorner::TopRight},
+        {"mirror-flip", rail.flipVertical, "Rotated 180°", Shown::Turned,
+         PictureCorner::BottomRight},
+        {"flip", rail.mirror, "Flipped top / bottom", Shown::UpsideDown, PictureCorner::BottomLeft},
+        {"flip-rotate", rail.rotate180, "Mirrored left / right", Shown::Mirrored,
+         PictureCorner::TopRight},
+        {"mirror-rotate", rail.rotate180, "Flipped top / bottom", Shown::UpsideDown,
+         PictureCorner::BottomLeft},
+        {"flip-flip", rail.flipVertical, "Original orientation", Shown::AsStored,
+         PictureCorner::TopLeft},
+        {"rotate", rail.rotate180, "Rotated 180°", Shown::Turned, PictureCorner::BottomRight},
+        {"rotate-fit", rail.fitToView, "Rotated 180°", Shown::Turned, PictureCorner::BottomRight},
+        {"rotate-reset", rail.resetView, "Original orientation", Shown::AsStored,
+         PictureCorner::TopLeft},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.control != nullptr) QTest::mouseClick(step.control, Qt::LeftButton);
+        const QImage screen = OnScreen(*window_);
+        SaveArtifact(screen, std::string("pacs-2d-") + step.name);
+        EXPECT_EQ(Header().modeBadge()->toolTip(), QString::fromUtf8(step.orientation));
+        const RadiographMatch match = MatchRadiograph(screen, RegionOf("Axial"), spec);
+        // The skull is nearly symmetric, so the corner mark tells which way it is shown.
+        EXPECT_GE(shares(match)[static_cast<std::size_t>(step.shown)], 0.9);
+        EXPECT_EQ(MarkerCorner(match, spec), step.mark)
+            << "the marks show " << match.cornerMarkers[0] << ", " << match.cornerMarkers[1] << ", "
+            << match.cornerMarkers[2] << ", " << match.cornerMarkers[3];
     }
 }
 

@@ -64,6 +64,8 @@ void ViewModeController::setViewMode(ViewMode mode, const QString& note) {
     chrome.panoramicUpright = viewing_.twoDOrientation().panoramaUpright;
     ApplyViewModeToChrome(mode, chrome, chrome_);
     viewing_.setViewMode(mode);
+    // On every switch, not only a change of mode: the next radiograph names its own view.
+    viewports_.configureViewportsForStudyMode(mode, study_.modality);
 }
 
 }  // namespace velk

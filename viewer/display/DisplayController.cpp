@@ -153,7 +153,8 @@ bool DisplayController::orient2DView() {
     img::SliceRenderer& renderer = axial.renderWindow()->renderer();
     ApplyTwoDOrientation(renderer, study_.imageNode->image()->geometry(),
                          viewing_.twoDOrientation());
-    renderer.sendUpdateSlice();
+    // A turned plane keeps the one slice it had, so nothing told the view: ask for its paint,
+    // which reslices.
     rendering_.requestUpdate(&axial);
     return true;
 }

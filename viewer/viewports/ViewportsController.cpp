@@ -34,10 +34,6 @@ ViewportsController::ViewportsController(ViewingState& viewing, MprState& mpr,
     }
     viewingSubscription_ = viewing_.subscribe([this](ViewingChanges changes) {
         if (changes & ViewingChange::Layout) couplings_.refresh();
-        // Without a study the views stand ready for a volume.
-        if ((changes & ViewingChange::Mode) && viewing_.viewMode() == ViewMode::None) {
-            viewports_.configureForMpr();
-        }
     });
     viewports_.configureForMpr();
     applyViewportLayout(ViewportLayout::Quad, ViewportSlot::Axial);
@@ -47,6 +43,15 @@ ViewportsController::ViewportsController(ViewingState& viewing, MprState& mpr,
 void ViewportsController::applyViewportLayout(ViewportLayout layout, ViewportSlot primary) {
     ApplyViewportGrid(grid_, viewports_.slotWidgets(), ViewportGridSpec(layout, primary));
     viewing_.applyLayout(layout, primary);
+}
+
+void ViewportsController::configureViewportsForStudyMode(ViewMode mode, const QString& modality) {
+    if (mode == ViewMode::TwoD) {
+        const QString name = modality.trimmed();
+        viewports_.configureForTwoD(name.isEmpty() ? QStringLiteral("2D Study") : name);
+    } else {
+        viewports_.configureForMpr();
+    }
 }
 
 void ViewportsController::setLayout(ViewportLayout layout) {

@@ -3,6 +3,7 @@
 #include "imaging/core/Subscription.h"
 #include "viewer/mpr/MprPlane.h"
 #include "viewer/state/ControlCouplings.h"
+#include "viewer/state/ViewMode.h"
 #include "viewer/state/ViewportLayout.h"
 
 #include <QObject>
@@ -27,6 +28,9 @@ public:
                         QObject* parent = nullptr);
 
     void applyViewportLayout(ViewportLayout layout, ViewportSlot primary);
+    // The views set up for the mode just entered: the 2D review's one view shows the image as
+    // stored and is named by the modality; otherwise the three MPR views.
+    void configureViewportsForStudyMode(ViewMode mode, const QString& modality);
     // A layout chosen by the user: in MPR only, around the active plane's view.
     void setLayout(ViewportLayout layout);
     void toggleMaximisedViewport(MprPlane plane);

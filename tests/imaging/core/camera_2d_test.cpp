@@ -67,5 +67,47 @@ TEST(Camera2D, ZoomKeepsThePointUnderThePointer) {
     EXPECT_DOUBLE_EQ(camera.zoom(), 7.5);
 }
 
+// A fit holds until the camera moves: each new size shows the whole plane again, fitted
+// before any size or after; a pan, a zoom or a new centre ends it.
+TEST(Camera2D, AFittedCameraFitsAgainAtEachNewSizeUntilItIsMoved) {
+    Camera2D camera;
+    camera.fit(Plane());
+    EXPECT_TRUE(camera.fitted());
+    camera.setViewportSize(200, 100);
+    EXPECT_DOUBLE_EQ(camera.zoom(), 2.5);
+    // Narrower than before: the width, not the height, now sets the zoom.
+    camera.setViewportSize(100, 200);
+    EXPECT_DOUBLE_EQ(camera.zoom(), 1.25);
+    EXPECT_DOUBLE_EQ(camera.centre().x, Plane().centre().x);
+    const struct {
+        const char* name;
+        void (*move)(Camera2D&);
+    } moves[] = {
+        {"pan",
+         [](Camera2D& c) {
+             c.pan({4, 0});
+         }},
+        {"zoom",
+         [](Camera2D& c) {
+             c.zoomAbout(2.0, {50, 50});
+         }},
+        {"zoom set", [](Camera2D& c) { c.setZoom(3.0); }},
+        {"centre set",
+         [](Camera2D& c) {
+             c.setCentre({1, 1});
+         }},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        camera.setViewportSize(100, 200);
+        camera.fit(Plane());
+        m.move(camera);
+        EXPECT_FALSE(camera.fitted());
+        const double zoom = camera.zoom();
+        camera.setViewportSize(400, 400);
+        EXPECT_DOUBLE_EQ(camera.zoom(), zoom);
+    }
+}
+
 }  // namespace
 }  // namespace velk::img

@@ -59,6 +59,20 @@ TEST(ViewRendering, AnUpdateThatChangesNothingKeepsThePictureAndPaintsIt) {
     EXPECT_EQ(f.view(0)->renderer().picture(), shown);
 }
 
+// A caller that changed what the renderer cannot see (the camera, a re-oriented plane of the
+// same slice count) and asks for the view by its frame gets the new picture painted.
+TEST(ViewRendering, ARequestForAViewsFrameRepaintsItsPicture) {
+    ThreeViews f;
+    ThreeViews::settle();
+    const int reslices = f.view(0)->resliceCount();
+    const QImage shown = f.view(0)->renderer().picture();
+    f.view(0)->renderer().camera().pan({7, 3});
+    f.rendering.requestUpdate(f.widgets[0]);
+    ThreeViews::settle();
+    EXPECT_EQ(f.view(0)->resliceCount(), reslices + 1);
+    EXPECT_NE(f.view(0)->renderer().picture(), shown);
+}
+
 // Another render window beside the 2D views, such as the 3D view, that counts its paints.
 class CountingWindow : public QWidget {
 public:
