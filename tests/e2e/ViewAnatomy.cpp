@@ -17,6 +17,8 @@ enum class Shade { Dark, Mid, Bright, Unjudged };
 Shade ExpectedShade(phantom::Tissue tissue) {
     switch (tissue) {
         case phantom::Tissue::Air:
+        case phantom::Tissue::Sinus:
+        case phantom::Tissue::Airway:
             return Shade::Dark;
         case phantom::Tissue::SoftTissue:
         case phantom::Tissue::Pulp:
@@ -25,6 +27,7 @@ Shade ExpectedShade(phantom::Tissue tissue) {
         case phantom::Tissue::Enamel:
         case phantom::Tissue::Dentin:
         case phantom::Tissue::CorticalBone:
+        case phantom::Tissue::Implant:
             return Shade::Bright;
         default:
             return Shade::Unjudged;

@@ -45,8 +45,9 @@ struct ViewMatch {
 
 // Finds the slice picture inside the view's region of the screenshot (its grey pixels) and
 // compares each of its pixels with the phantom's
-// tissue at that point, by class, whatever the soft-tissue level window: air dark, soft tissue
-// (pulp and canal too) mid grey, enamel, dentin and cortical bone bright. Trabecular bone,
+// tissue at that point, by class, whatever the soft-tissue level window: air (the sinuses and the
+// airway too) dark, soft tissue (pulp and canal too) mid grey, enamel, dentin, cortical bone and
+// the implant bright. Trabecular bone,
 // which a narrow window shows bright and a wide one grey, is not judged.
 ViewMatch MatchView(const QImage& screenshot, const QRect& viewRegion, const ExpectedView& view);
 

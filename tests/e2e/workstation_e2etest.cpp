@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "ViewAnatomy.h"
+#include "ViewLaterality.h"
 #include "WorkstationEndToEnd.h"
 
 namespace velk::test {
@@ -38,6 +40,38 @@ TEST_F(WorkstationEndToEnd, SignsInAndShowsTheCachedCbctInTheThreeViews) {
         world_->LogText(),
         {"Velk Desktop Workstation starting", "Viewer cache policy applied", "Volume displayed",
          "Closing on a termination signal", "Velk Desktop Workstation exiting cleanly"});
+}
+
+// The phantom's implant sits in the patient's upper left molar region: under the full-range
+// window, which leaves only metal white, it must show beside the letter "L".
+TEST_F(WorkstationEndToEnd, TheAxialAndCoronalLettersPutThePatientsLeftWhereTheImplantShows) {
+    ASSERT_NO_FATAL_FAILURE(StartAndSignIn());
+    ASSERT_NO_FATAL_FAILURE(OpenStudy("Cached"));
+    ASSERT_EQ(world_->Drive({"wait-for-study"}), 0);
+    ExpectPhantomInMpr("laterality-opening.png", world_->Cbct());
+    ASSERT_EQ(world_->Drive({"press", "^Velk Diagnostic Viewer ", "9"}), 0);
+
+    const auto views = StandardViews(world_->Cbct());
+    const auto colours = MprFrameColours();
+    const auto metalOf = [&](const QImage& shot, std::size_t view) {
+        const QRect frame = FindViewFrame(shot, colours[view]);
+        return MetalPixelsOf(shot, MatchView(shot, frame, views[view]).picture);
+    };
+    // Under the soft-tissue window the enamel on both sides is white too.
+    const QImage shot = ScreenshotWhen("laterality-full-range.png", [&](const QImage& s) {
+        const MetalPixels axial = metalOf(s, 0);
+        return axial.left + axial.right > 0 && (axial.left == 0 || axial.right == 0);
+    });
+    for (const std::size_t view : {0u, 1u}) {
+        SCOPED_TRACE(views[view].name);
+        const ScreenSide left = SideOfLetterL(shot, FindViewFrame(shot, colours[view]));
+        ASSERT_NE(left, ScreenSide::Unknown) << "no \"R\" and \"L\" at the view's edges";
+        const MetalPixels metal = metalOf(shot, view);
+        EXPECT_GE(left == ScreenSide::Right ? metal.right : metal.left, 100)
+            << "the implant is not on the side of \"L\"";
+        EXPECT_EQ(left == ScreenSide::Right ? metal.left : metal.right, 0)
+            << "metal on the side of \"R\"";
+    }
 }
 
 TEST_F(WorkstationEndToEnd, AWrongPasswordKeepsTheDialogWithItsError) {

@@ -25,7 +25,8 @@ using Vec = std::array<double, 3>;
 const std::map<Tissue, int> kExpectedHu = {
     {Tissue::Air, -1000},         {Tissue::SoftTissue, 40}, {Tissue::TrabecularBone, 300},
     {Tissue::CorticalBone, 1200}, {Tissue::Dentin, 1600},   {Tissue::Enamel, 2500},
-    {Tissue::Pulp, 40},           {Tissue::Canal, 30},
+    {Tissue::Pulp, 40},           {Tissue::Canal, 30},      {Tissue::Implant, 3000},
+    {Tissue::Sinus, -1000},       {Tissue::Airway, -1000},
 };
 
 double Dot(const Vec& a, const Vec& b) {

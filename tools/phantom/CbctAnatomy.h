@@ -6,14 +6,30 @@
 
 namespace velk::phantom {
 
-enum class Tissue { Air, SoftTissue, TrabecularBone, CorticalBone, Dentin, Enamel, Pulp, Canal };
+// Sinus and Airway are air by value; Implant is the titanium of the implant and its metal crown.
+enum class Tissue {
+    Air,
+    SoftTissue,
+    TrabecularBone,
+    CorticalBone,
+    Dentin,
+    Enamel,
+    Pulp,
+    Canal,
+    Implant,
+    Sinus,
+    Airway
+};
 
 // The Hounsfield value the phantom gives each tissue.
 int Hounsfield(Tissue tissue);
 
-// The tissue at a point in patient millimetres (LPS), the head centred on the origin: a maxillary
-// arch above the occlusal plane z = 0 and a mandibular arch below it, twelve teeth in each, the
-// mandibular canal in the posterior mandible, soft tissue around them and air outside the head.
+// The tissue at a point in patient millimetres (LPS). The head sits a little to the patient's
+// right of the origin and the occlusal plane a little below it, so that the planes through the
+// origin cross teeth: a maxillary and a mandibular arch of twelve teeth each, the upper left
+// first molar replaced by an implant and the upper right first molar missing, the mandibular
+// canal in the posterior mandible, the maxillary sinuses above the upper molars, the airway
+// behind the arches, soft tissue around them and air outside the head.
 Tissue TissueAt(const std::array<double, 3>& point);
 
 struct Landmark {
