@@ -4,6 +4,7 @@
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/overlay/MprGuideOverlay.h"
 
+#include <algorithm>
 #include <QToolButton>
 
 namespace velk::test {
@@ -147,7 +148,9 @@ TEST_F(LayoutTest, FitShowsTheWholeVolumeInEveryVisibleViewOfEachLayout) {
         c.arrange();
         QTest::keyClick(window_.get(), Qt::Key_F);
         Settle();
-        SaveArtifact(*window_, std::string("fit-") + c.name);
+        std::string artifact = std::string("fit-") + c.name;
+        std::replace(artifact.begin(), artifact.end(), ' ', '-');
+        SaveArtifact(*window_, artifact);
         expectFitted("pressed with the layout change");
         QTest::keyClick(window_.get(), Qt::Key_F);
         Settle();
