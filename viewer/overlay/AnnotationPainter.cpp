@@ -5,6 +5,7 @@
 #include "viewer/overlay/ScaleBar.h"
 
 #include <QFont>
+#include <QLineF>
 #include <QPainter>
 #include <QPen>
 
@@ -55,11 +56,18 @@ void PaintScaleBar(QPainter& painter, const GuideOverlayModel& model, const QSiz
     const double y = (size.height() - kMargin) - 2.4 * metrics.height();
     const double x0 = w / 2 - length / 2;
     const double x1 = w / 2 + length / 2;
-    painter.setPen(QPen(WithAlpha(QColor(0xDC, 0xEE, 0xFF), 0.7), 1.4, Qt::SolidLine, Qt::SquareCap,
-                        Qt::BevelJoin));
-    painter.drawLine(QPointF(x0, y), QPointF(x1, y));
-    painter.drawLine(QPointF(x0, y - 4), QPointF(x0, y + 4));
-    painter.drawLine(QPointF(x1, y - 4), QPointF(x1, y + 4));
+    const QLineF lines[] = {{x0, y, x1, y}, {x0, y - 4, x0, y + 4}, {x1, y - 4, x1, y + 4}};
+    // The bar over its halo, as the texts are, so that it shows on white bone too.
+    const QPen pen(WithAlpha(QColor(0xDC, 0xEE, 0xFF), 0.7), 1.4, Qt::SolidLine, Qt::SquareCap,
+                   Qt::BevelJoin);
+    QPen halo = pen;
+    halo.setColor(kTextHaloColour);
+    halo.setWidthF(pen.widthF() + 2 * kTextHaloWidth);
+    for (const QPen& stroke : {halo, pen}) {
+        painter.setPen(stroke);
+        painter.drawLines(lines, 3);
+    }
+    painter.setPen(pen);
     const QString label = ScaleBarLabel(model.scaleBarLengthMm);
     texts.draw(painter, QPointF(w / 2 - metrics.horizontalAdvance(label) / 2, y - 7), label);
 }

@@ -3,6 +3,7 @@
 #include "viewer/overlay/AnnotationPainter.h"
 #include "viewer/overlay/CornerTextLayout.h"
 #include "viewer/overlay/GuideGeometry.h"
+#include "viewer/overlay/StaticTextCache.h"
 
 #include <QRect>
 
@@ -13,8 +14,8 @@ namespace {
 
 // Around the crossing point: its disc and antialiasing.
 constexpr double kCentrePad = 10.0;
-// Beside a corner block: glyphs that reach past their advance, and antialiasing.
-constexpr double kTextPad = 4.0;
+// Beside a corner block: glyphs that reach past their advance, their halo, and antialiasing.
+constexpr double kTextPad = 4.0 + kTextHaloWidth;
 
 // What both guides and the crossing point are painted from.
 bool SharedGuideStateAlike(const GuideOverlayModel& a, const GuideOverlayModel& b) {
