@@ -117,6 +117,17 @@ QRegion GuideOverlayDamage(const GuideOverlayModel& before, const GuideOverlayMo
             }
         }
     }
+    if (after.annotationsShown && (before.cornerTexts[2] != after.cornerTexts[2] ||
+                                   before.cornerTexts[3] != after.cornerTexts[3])) {
+        // The bottom letter and the scale bar make way for the bottom blocks.
+        const BottomRowBoxes was = LayOutBottomRow(device, before, size, viewLabel);
+        const BottomRowBoxes is = LayOutBottomRow(device, after, size, viewLabel);
+        if (was.letter != is.letter || was.scaleBar != is.scaleBar) {
+            for (const QRectF& box : {was.letter, is.letter, was.scaleBar, is.scaleBar}) {
+                damage += box.adjusted(-kTextPad, -kTextPad, kTextPad, kTextPad).toAlignedRect();
+            }
+        }
+    }
     return damage & whole;
 }
 
