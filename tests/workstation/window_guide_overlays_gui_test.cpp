@@ -1,5 +1,10 @@
 #include "MprWindowTest.h"
 
+#include "viewer/chrome/ToolRail.h"
+#include "viewer/overlay/AnnotationPainter.h"
+
+#include <QToolButton>
+
 namespace velk::test {
 namespace {
 
@@ -48,6 +53,75 @@ TEST_F(GuideOverlaysTest, EachViewsNameKeepsClearOfTheTopLeftAnnotationBlock) {
         }
         EXPECT_EQ(overLabel, 0) << "the overlay draws over the view's name";
         EXPECT_GT(besideBelow, 50) << "the top-left block is not drawn below the name";
+    }
+}
+
+// The bottom row of each view at the sizes the window is tested and used at, with the slab's
+// three lines at the left and the crosshair in a lower incisor's dentin, over white, and near a
+// corner of the volume, where the readout runs longest: the bottom letter and the scale bar
+// make way for the corner blocks and for each other, halos and all.
+TEST_F(GuideOverlaysTest, NoTwoTextsOfTheBottomRowOverlapInAnyView) {
+    window_->findChild<ToolRail*>()->controls().thickSlab->click();
+    Settle();
+    const auto& dentin = phantom::CbctLandmarks()[4].point;
+    struct Place {
+        std::string name;
+        img::Vec3 crosshair;
+    };
+    for (const Place& place : {Place{"dentin", {dentin[0], dentin[1], dentin[2]}},
+                               Place{"far", {-38.5, -38.5, -30.5}}}) {
+        for (const char* view : {"Coronal", "Axial"}) {
+            const QPointF to = WidgetAt(view, place.crosshair);
+            Drag(view, ModelOf(view).centre, {(ModelOf(view).centre + to) / 2, to});
+        }
+        ASSERT_TRUE(ModelOf("Axial").cornerTexts[2].contains(QStringLiteral("Thk: ")));
+        for (const QSize& size :
+             {QSize(1400, 900), QSize(1150, 800), QSize(1100, 760), QSize(1600, 1000)}) {
+            window_->resize(size);
+            Settle();
+            for (const char* view : kMprViews) {
+                const std::string name =
+                    place.name + "-" + view + "-" + std::to_string(size.width());
+                SCOPED_TRACE(name + ": " + ModelOf(view).cornerTexts[3].toStdString());
+                MprGuideOverlay& overlay = OverlayOf(view);
+                const BottomRowBoxes row =
+                    LayOutBottomRow(&overlay, overlay.model(), QSizeF(overlay.size()),
+                                    View(view).renderWindow()->cornerTextRect());
+                ASSERT_FALSE(row.letter.isEmpty());
+                ASSERT_FALSE(row.scaleBar.isEmpty());
+                std::vector<QRectF> boxes = row.cornerLines;
+                boxes.push_back(row.letter);
+                boxes.push_back(row.scaleBar);
+                const double halo = kTextHaloWidth;
+                // Lines of one block stack edge to edge.
+                const std::size_t lines = row.cornerLines.size();
+                const auto oneBlock = [&](std::size_t i, std::size_t j) {
+                    const double middle = overlay.width() / 2.0;
+                    return i < lines && j < lines &&
+                           (boxes[i].left() < middle) == (boxes[j].left() < middle);
+                };
+                for (std::size_t i = 0; i < boxes.size(); ++i) {
+                    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                        if (oneBlock(i, j)) continue;
+                        EXPECT_FALSE(boxes[i]
+                                         .adjusted(-halo, -halo, halo, halo)
+                                         .intersects(boxes[j].adjusted(-halo, -halo, halo, halo)))
+                            << "boxes " << i << " and " << j << " of " << boxes.size();
+                    }
+                }
+                // The letter is drawn where it was laid out.
+                const QImage drawn = overlay.grab().toImage();
+                const QRect letter = row.letter.toAlignedRect();
+                int inked = 0;
+                for (int y = letter.top(); y <= letter.bottom(); ++y) {
+                    for (int x = letter.left(); x <= letter.right(); ++x) {
+                        inked += qAlpha(drawn.pixel(x, y)) > 200 ? 1 : 0;
+                    }
+                }
+                EXPECT_GT(inked, 10);
+                SaveArtifact(View(view), "bottom-row-" + name);
+            }
+        }
     }
 }
 

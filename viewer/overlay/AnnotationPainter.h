@@ -10,13 +10,16 @@
 #include <QString>
 #include <Qt>
 
+#include <vector>
+
 class QPaintDevice;
 class QPainter;
 
 namespace velk {
 
 // Paints the orientation letters at the middle of each edge, the four corner blocks and the
-// scale bar near the bottom of an overlay of the given size. viewLabel is where the view below
+// scale bar near the bottom of an overlay of the given size, the bottom letter and the bar
+// moved aside where the bottom blocks would run into them. viewLabel is where the view below
 // draws its own name (empty for none): the top-left block starts below it, so that the two
 // never overlap; a line of a left block that would run into the block on its right is cut
 // short with an ellipsis. The texts are painted through texts, which keeps their layouts. What
@@ -24,6 +27,18 @@ namespace velk {
 // painter.
 void PaintAnnotations(QPainter& painter, const GuideOverlayModel& model, const QSizeF& size,
                       const QRectF& viewLabel, StaticTextCache& texts);
+
+// Where the bottom row's texts lie as PaintAnnotations draws them on device: the lines of the
+// two bottom corner blocks, the bottom edge's letter and the scale bar with its label and
+// ticks; empty for what is not drawn. The letter and the bar make way for the blocks and the
+// bar for the letter, so that no two of them overlap.
+struct BottomRowBoxes {
+    std::vector<QRectF> cornerLines;
+    QRectF letter;
+    QRectF scaleBar;
+};
+BottomRowBoxes LayOutBottomRow(const QPaintDevice* device, const GuideOverlayModel& model,
+                               const QSizeF& size, const QRectF& viewLabel);
 
 // Where corner's block (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) of text lies
 // by its lines' advances and heights, as PaintAnnotations places it on device before a line is

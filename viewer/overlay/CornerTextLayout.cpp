@@ -44,7 +44,8 @@ std::vector<PlacedCornerLine> PlaceBlock(const CachedTextMetrics& metrics, const
         const double y =
             IsTop(corner) ? area.top() + kMargin + metrics.ascent() + i * lineHeight
                           : area.bottom() - kMargin - metrics.descent() - (n - 1 - i) * lineHeight;
-        placed.push_back({line, {x, y}, QRectF(x, y - metrics.ascent(), advance, lineHeight)});
+        placed.push_back(
+            {line, {x, y}, QRectF(x, y - metrics.ascent(), advance, lineHeight), corner});
     }
     return placed;
 }

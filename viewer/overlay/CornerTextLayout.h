@@ -17,6 +17,7 @@ struct PlacedCornerLine {
     QString text;
     QPointF baseline;  // where the text starts, on its baseline
     QRectF box;        // its advance by the line height
+    int corner = 0;    // of its block
 };
 
 // The lines of the four corner blocks (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right)

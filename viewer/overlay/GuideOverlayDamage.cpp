@@ -3,6 +3,7 @@
 #include "viewer/overlay/AnnotationPainter.h"
 #include "viewer/overlay/CornerTextLayout.h"
 #include "viewer/overlay/GuideGeometry.h"
+#include "viewer/overlay/StaticTextCache.h"
 
 #include <QRect>
 
@@ -13,8 +14,8 @@ namespace {
 
 // Around the crossing point: its disc and antialiasing.
 constexpr double kCentrePad = 10.0;
-// Beside a corner block: glyphs that reach past their advance, and antialiasing.
-constexpr double kTextPad = 4.0;
+// Beside a corner block: glyphs that reach past their advance, their halo, and antialiasing.
+constexpr double kTextPad = 4.0 + kTextHaloWidth;
 
 // What both guides and the crossing point are painted from.
 bool SharedGuideStateAlike(const GuideOverlayModel& a, const GuideOverlayModel& b) {
@@ -113,6 +114,17 @@ QRegion GuideOverlayDamage(const GuideOverlayModel& before, const GuideOverlayMo
                     damage +=
                         bounds.adjusted(-kTextPad, -kTextPad, kTextPad, kTextPad).toAlignedRect();
                 }
+            }
+        }
+    }
+    if (after.annotationsShown && (before.cornerTexts[2] != after.cornerTexts[2] ||
+                                   before.cornerTexts[3] != after.cornerTexts[3])) {
+        // The bottom letter and the scale bar make way for the bottom blocks.
+        const BottomRowBoxes was = LayOutBottomRow(device, before, size, viewLabel);
+        const BottomRowBoxes is = LayOutBottomRow(device, after, size, viewLabel);
+        if (was.letter != is.letter || was.scaleBar != is.scaleBar) {
+            for (const QRectF& box : {was.letter, is.letter, was.scaleBar, is.scaleBar}) {
+                damage += box.adjusted(-kTextPad, -kTextPad, kTextPad, kTextPad).toAlignedRect();
             }
         }
     }
