@@ -83,8 +83,8 @@ sign_in_again() {
   xdotool key Return
 }
 
-# The study browser sits at the window's left edge (the window at the top left of the screen,
-# at its size of 1100 x 700): its search field on top, the list of studies below.
+# The study browser sits at the window's left edge (the window maximised from the top left of
+# the screen): its search field on top, the list of studies below.
 readonly browser_x=110
 readonly search_y=145
 readonly first_row_y=308

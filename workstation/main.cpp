@@ -10,6 +10,7 @@
 #include "app/signin/LoginDialog.h"
 #include "imaging/core/DataStorage.h"
 #include "workstation/startup/SessionLock.h"
+#include "workstation/startup/ShowMainWindow.h"
 #include "workstation/startup/Shutdown.h"
 #include "workstation/startup/Startup.h"
 #include "workstation/startup/StartupApiClient.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         velk::ReportWorkspaceFailure(sessionLock, QString::fromUtf8(e.what()));
         return velk::startup::kExitWorkspaceFailed;
     }
-    window->show();
+    velk::ShowMainWindow(*window);
     velk::CloseOnTermination(termination, *window);
     velk::StartUpdateService(*window);
 

@@ -42,8 +42,7 @@ struct Viewports {
         grid->setSpacing(2);
         ApplyViewportGrid(*grid, set.slotWidgets(),
                           ViewportGridSpec(ViewportLayout::Quad, ViewportSlot::Axial));
-        // Wide enough for 1+3 to give its primary three shares of the width: the 3D panel
-        // never gets narrower than 320 pixels.
+        // Wide enough for 1+3 to give its primary three shares of the width.
         host.resize(1600, 800);
         host.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -84,7 +83,7 @@ TEST(ViewportSet, WithoutOpenGlThe3DPanelHoldsNoGlWidgetAndSaysSo) {
     EXPECT_GT(
         notice->geometry().center().y(),
         panel.maximiseButton()->mapTo(frame, QPoint(0, panel.maximiseButton()->height())).y());
-    EXPECT_GE(frame->width(), 320);
+    EXPECT_GE(frame->width(), 260);
     EXPECT_EQ(panel.headerLabel()->text(), "No study loaded");
     EXPECT_FALSE(panel.renderingSwitch()->isEnabled());
 }

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QTimer>
 
 #include <csignal>
@@ -18,6 +19,7 @@
 #include "app/update/DesktopUpdateService.h"
 #include "workstation/startup/LaunchReportHandOver.h"
 #include "workstation/startup/SessionLock.h"
+#include "workstation/startup/ShowMainWindow.h"
 #include "workstation/startup/StartupApiClient.h"
 #include "workstation/startup/StartupFailure.h"
 #include "workstation/startup/StartupSignIn.h"
@@ -102,6 +104,26 @@ TEST_F(StartupTest, AWorkspaceThatCannotBeBuiltEndsTheRunWithoutACrashLock) {
     EXPECT_NE(lines[0].find("\"level\":\"error\""), std::string::npos);
     EXPECT_NE(lines[0].find("\"reason\":\"Unable to create the private viewer session cache\""),
               std::string::npos);
+}
+
+TEST_F(StartupTest, TheMainWindowOpensOverTheScreensAvailableArea) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QSize minimum;
+        QSize expected;
+    };
+    // A minimum larger than the screen still holds.
+    const Case cases[] = {{{300, 200}, available.size()},
+                          {available.size() + QSize(100, 50), available.size() + QSize(100, 50)}};
+    for (const Case& c : cases) {
+        QMainWindow window;
+        window.setMinimumSize(c.minimum);
+        ShowMainWindow(window);
+        EXPECT_TRUE(WaitFor([&] { return window.size() == c.expected; }));
+        EXPECT_TRUE(window.isMaximized());
+        EXPECT_EQ(window.size(), c.expected);
+        EXPECT_EQ(window.frameGeometry().topLeft(), available.topLeft());
+    }
 }
 
 TEST_F(StartupTest, SignInReportsWhetherTheDialogWasAccepted) {

@@ -54,8 +54,7 @@ TEST_F(LayoutTest, TheFourLayoutsStandAroundTheActivePlane) {
         const AnatomyCheck check = CompareWithPhantom(View("Coronal"), phantom_);
         EXPECT_TRUE(check.showsThePhantom()) << check.firstMismatch;
     }
-    // In 1+3 the primary column takes three shares of the width to the other's one, as far as
-    // the 3D panel's minimum width of 320 pixels leaves room.
+    // In 1+3 the primary column takes three shares of the width to the other's one.
     window_->setLayout(ViewportLayout::PrimaryPlusThree);
     Settle();
     EXPECT_EQ(Grid().columnStretch(0), 3);
@@ -166,6 +165,55 @@ TEST_F(LayoutTest, WithoutAStudyTheLayoutStays) {
     EXPECT_EQ(Status(), QStringLiteral("Ready"));
     EXPECT_EQ(Cells(), (std::array<Cell, 4>{Cell{0, 0, 1, 1}, Cell{0, 1, 1, 1}, Cell{1, 0, 1, 1},
                                             Cell{1, 1, 1, 1}}));
+}
+
+}  // namespace
+}  // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// At the size of a common screen the grid shares its room as the layout says: the 2 x 2 in
+// equal rows and columns, the three small views of 1 + 3 equal and large enough to read.
+TEST_F(LayoutTest, TheGridSharesItsRoomEquallyAmongTheViewsOfALayout) {
+    window_->resize(1600, 1000);
+    OpenStudyAAndWait();
+    QWidget* const viewports[] = {&View("Axial"), &View("Coronal"), &View("Sagittal"),
+                                  &Volume3DPanel()};
+    const auto sizes = [&] {
+        Settle();
+        std::array<QSize, 4> shown;
+        for (int i = 0; i < 4; ++i) shown[i] = viewports[i]->size();
+        return shown;
+    };
+
+    // The 2 x 2 also at the window's smallest size, where the 3D panel used to take the taller
+    // row.
+    for (const QSize& windowSize : {QSize(1100, 700), QSize(1600, 1000)}) {
+        SCOPED_TRACE(windowSize.height());
+        window_->resize(windowSize);
+        window_->setLayout(ViewportLayout::Quad);
+        const std::array<QSize, 4> quad = sizes();
+        SaveArtifact(*window_, "grid-quad-" + std::to_string(windowSize.width()) + "x" +
+                                   std::to_string(windowSize.height()));
+        for (const QSize& size : quad) {
+            EXPECT_NEAR(size.width(), quad[0].width(), 1);
+            EXPECT_NEAR(size.height(), quad[0].height(), 1);
+        }
+    }
+
+    window_->setActivePlane(MprPlane::Axial);
+    window_->setLayout(ViewportLayout::PrimaryPlusThree);
+    std::array<QSize, 4> plus = sizes();
+    SaveArtifact(*window_, "grid-primary-plus-three-1600x1000");
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(plus[i].height(), plus[1].height(), 1);
+        EXPECT_NEAR(plus[i].width(), plus[1].width(), 1);
+        EXPECT_GE(plus[i].height(), 220);
+        EXPECT_GE(plus[i].width(), 260);
+    }
+    EXPECT_GT(plus[0].width(), 2 * plus[1].width());
 }
 
 }  // namespace

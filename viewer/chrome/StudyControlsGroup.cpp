@@ -1,5 +1,7 @@
 #include "viewer/chrome/StudyControlsGroup.h"
 
+#include "viewer/chrome/FocusByChoice.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -64,6 +66,7 @@ StudyControlsGroup::StudyControlsGroup(QWidget* parent) : QWidget(parent) {
         spinBox->setFixedWidth(72);
         spinBox->setPrefix(prefixes[i]);
         spinBox->setStyleSheet(QString::fromUtf8(kSliceSpinBox));
+        TakeFocusByChoice(*spinBox);
         layout->addWidget(spinBox);
         sliceSpinBoxes_[i] = spinBox;
     }

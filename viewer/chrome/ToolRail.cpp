@@ -1,5 +1,6 @@
 #include "viewer/chrome/ToolRail.h"
 
+#include "viewer/chrome/FocusByChoice.h"
 #include "viewer/chrome/ToolRailSection.h"
 
 #include <QComboBox>
@@ -142,6 +143,7 @@ void ToolRail::buildMpr(QWidget* content, QVBoxLayout* contentLayout) {
         "QComboBox { background:#102A44; color:#E8F4FF; border:1px solid #315573; "
         "border-radius:7px; padding:3px 5px; font-size:9px; font-weight:700; }"
         "QComboBox:disabled { color:#6E879C; border-color:#243B50; }");
+    TakeFocusByChoice(*controls_.slabMethod);
     layout->addWidget(controls_.slabMethod, 0, Qt::AlignHCenter);
 
     controls_.slabThickness = new QSpinBox(section);
@@ -158,6 +160,7 @@ void ToolRail::buildMpr(QWidget* content, QVBoxLayout* contentLayout) {
         "border-radius:7px; padding:3px 2px; font-size:8px; font-weight:700; }"
         "QSpinBox:disabled { color:#6E879C; border-color:#243B50; }"
         "QSpinBox::up-button, QSpinBox::down-button { width:13px; border:none; }");
+    TakeFocusByChoice(*controls_.slabThickness);
     layout->addWidget(controls_.slabThickness, 0, Qt::AlignHCenter);
 }
 

@@ -2,6 +2,7 @@
 
 #include "imaging/core/TransferFunctionPresets.h"
 #include "imaging/volume3d/VolumeView3D.h"
+#include "viewer/chrome/FocusByChoice.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -111,6 +112,7 @@ VolumePanel::VolumePanel(bool openGlAvailable, QWidget* parent) : QWidget(parent
                                      {"MR / Generic", 7}}) {
         preset_->addItem(QString::fromUtf8(text), mode);
     }
+    TakeFocusByChoice(*preset_);
     controls->addWidget(preset_);
     blend_ = new QComboBox(this);
     blend_->setToolTip(QStringLiteral("3D volume blend mode"));
@@ -118,6 +120,7 @@ VolumePanel::VolumePanel(bool openGlAvailable, QWidget* parent) : QWidget(parent
          {std::pair{"Composite", 0}, {"MIP", 1}, {"MinIP", 2}, {"Average", 3}}) {
         blend_->addItem(QString::fromUtf8(text), mode);
     }
+    TakeFocusByChoice(*blend_);
     controls->addWidget(blend_);
     controls->addStretch();
     maximise_ = addButton(controls, this, QString(),

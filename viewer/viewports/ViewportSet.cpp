@@ -33,6 +33,13 @@ constexpr const char* kVolumeFrameStyle =
     "}QComboBox:disabled, QToolButton:disabled { color:#65829A; border-color:#1D3A52; "
     "background:#0C263E; }";
 
+// Every viewport, the 3D panel too, may shrink to the same size: the grid then shares its room
+// by the layout's stretches alone, and the small views of 1+3 come out equal.
+constexpr QSize kViewportMinimum(260, 220);
+// The 3D picture (or the notice in its place) fits in that, below the panel's two rows of
+// controls.
+constexpr QSize kVolumePictureMinimum(200, 120);
+
 void CutAlong(img::SliceViewWidget& view, img::ViewDirection direction) {
     img::SliceNavigator& navigator = view.sliceNavigationController();
     navigator.setViewDirection(direction);
@@ -54,7 +61,7 @@ ViewportSet::ViewportSet(QWidget& parent, img::RenderingManager& rendering, bool
                                      QColor::fromRgbF(0.015, 0.025, 0.040));
         window.setFrameColour(properties.decorationColour);
         window.setFrameShown(true);
-        view->setMinimumSize(260, 220);
+        view->setMinimumSize(kViewportMinimum);
         rendering.addRenderWindow(&window);
         view->toolStack().setTool(img::ToolLayer::Window,
                                   std::make_shared<MaximiseOnDoubleClickTool>(
@@ -72,6 +79,7 @@ void ViewportSet::buildVolumeFrame(QWidget& parent, img::RenderingManager& rende
     volumeFrame_ = new QFrame(&parent);
     volumeFrame_->setObjectName(QStringLiteral("volume3DPanel"));
     volumeFrame_->setStyleSheet(QString::fromUtf8(kVolumeFrameStyle));
+    volumeFrame_->setMinimumSize(kViewportMinimum);
     // The notice shares the panel's cell, over the room the 3D view would take.
     auto* layout = new QGridLayout(volumeFrame_);
     layout->setContentsMargins(10, 6, 10, 7);
@@ -95,7 +103,7 @@ void ViewportSet::buildVolumeFrame(QWidget& parent, img::RenderingManager& rende
     }
     if (img::VolumeView3D* view = volumePanel_->view()) {
         view->setObjectName(QStringLiteral("3D"));
-        view->setMinimumSize(320, 320);
+        view->setMinimumSize(kVolumePictureMinimum);
         GrabHandCursor::install(*view);
         view->renderer()->GradientBackgroundOn();
         view->renderer()->SetBackground(0.018, 0.055, 0.102);
@@ -108,7 +116,7 @@ void ViewportSet::buildVolumeFrame(QWidget& parent, img::RenderingManager& rende
     notice->setAlignment(Qt::AlignCenter);
     notice->setWordWrap(true);
     notice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    notice->setMinimumSize(320, 320);
+    notice->setMinimumSize(kVolumePictureMinimum);
     layout->addWidget(notice, 0, 0, Qt::AlignCenter);
 }
 
