@@ -7,29 +7,7 @@
 namespace velk {
 
 QString ModalityClassName(int classValue) {
-    switch (static_cast<ModalityClass>(classValue)) {
-        case ModalityClass::CT:
-            return QStringLiteral("CT");
-        case ModalityClass::CBCT:
-            return QStringLiteral("CBCT");
-        case ModalityClass::MRI:
-            return QStringLiteral("MRI");
-        case ModalityClass::XRay:
-            return QStringLiteral("X-ray");
-        case ModalityClass::Panoramic:
-            return QStringLiteral("Panoramic");
-        case ModalityClass::Cephalometric:
-            return QStringLiteral("Cephalometric");
-        case ModalityClass::Ultrasound:
-            return QStringLiteral("Ultrasound");
-        case ModalityClass::Mammography:
-            return QStringLiteral("Mammography");
-        case ModalityClass::NuclearMedicine:
-            return QStringLiteral("PET / Nuclear Medicine");
-        case ModalityClass::Other:
-            break;
-    }
-    return QStringLiteral("Other");
+    return QString::fromLatin1(ModalityClassDisplayName(static_cast<ModalityClass>(classValue)));
 }
 
 ModalityClass StudyModalityClass(const QString& modality, const QString& studyDescription,
