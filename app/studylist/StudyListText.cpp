@@ -49,4 +49,17 @@ QString FormatStudyItemToolTip(const QString& studyInstanceUID, ModalityClass mo
              twoD ? QStringLiteral("2D review") : QStringLiteral("Viewer review"), bodyPartLine);
 }
 
+QString EmptyOrganizationListText(const QString& searchText, int studyType) {
+    const QString search = searchText.trimmed();
+    if (!search.isEmpty()) return QStringLiteral("No studies match \"%1\"").arg(search);
+    if (studyType >= 0) return QStringLiteral("No %1 studies").arg(ModalityClassName(studyType));
+    return QStringLiteral("No studies yet");
+}
+
+QString EmptyRecentListText(bool anyRecent, int studyType) {
+    if (anyRecent && studyType >= 0)
+        return QStringLiteral("No recent %1 studies").arg(ModalityClassName(studyType));
+    return QStringLiteral("No recent studies yet");
+}
+
 }  // namespace velk
