@@ -66,4 +66,30 @@ ModalityClass ClassifyModality(const std::string& modality, const std::string& d
     return ModalityClass::Other;
 }
 
+const char* ModalityClassDisplayName(ModalityClass modalityClass) {
+    switch (modalityClass) {
+        case ModalityClass::CT:
+            return "CT";
+        case ModalityClass::CBCT:
+            return "CBCT";
+        case ModalityClass::MRI:
+            return "MRI";
+        case ModalityClass::XRay:
+            return "X-ray";
+        case ModalityClass::Panoramic:
+            return "Panoramic";
+        case ModalityClass::Cephalometric:
+            return "Cephalometric";
+        case ModalityClass::Ultrasound:
+            return "Ultrasound";
+        case ModalityClass::Mammography:
+            return "Mammography";
+        case ModalityClass::NuclearMedicine:
+            return "PET / Nuclear Medicine";
+        case ModalityClass::Other:
+            break;
+    }
+    return "Other";
+}
+
 }  // namespace velk

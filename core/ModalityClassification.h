@@ -28,4 +28,8 @@ ModalityClass ClassifyModality(const std::string& modality, const std::string& d
                                const std::string& secondDescription,
                                const std::string& modalitiesInStudy);
 
+// The name a reader sees for a class ("CT", "X-ray", ...). The study list and the gateway's
+// search both match it, so it lives beside the classes.
+const char* ModalityClassDisplayName(ModalityClass modalityClass);
+
 }  // namespace velk

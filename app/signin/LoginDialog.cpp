@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSvgRenderer>
 #include <QThreadPool>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -23,6 +24,8 @@ namespace velk {
 namespace {
 
 const QString kSignInText = QStringLiteral("Sign in securely");
+// The colour the application style sheet gives warnings and errors (velkStatusError).
+const QString kWarningColour = QStringLiteral("#B42318");
 const QString kCaptionStyle = QStringLiteral(
     "color:#334155;font-size:11px;font-weight:700;letter-spacing:1px;background:transparent;");
 
@@ -101,8 +104,9 @@ LoginDialog::LoginDialog(std::shared_ptr<VelkApiClient> client, QWidget* parent)
     layout->addSpacing(14);
 
     errorLabel = StyledLabel(QString(),
-                             QStringLiteral("color:#B42318;background:#FEF3F2;border:1px solid "
-                                            "#FECDCA;border-radius:8px;padding:9px;"),
+                             QStringLiteral("color:%1;background:#FEF3F2;border:1px solid "
+                                            "#FECDCA;border-radius:8px;padding:9px;")
+                                 .arg(kWarningColour),
                              this);
     errorLabel->setWordWrap(true);
     errorLabel->hide();
@@ -120,11 +124,21 @@ LoginDialog::LoginDialog(std::shared_ptr<VelkApiClient> client, QWidget* parent)
     footer->setContentsMargins(0, 0, 0, 0);
     footer->setSpacing(6);
     footer->addStretch();
+    // Plain http reaches only a loopback development server, but the reader must still see
+    // that nothing on that connection is encrypted.
+    const QString baseUrl = this->client->BaseUrl();
+    const bool encrypted =
+        QUrl(baseUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const QString dotColour = encrypted ? QStringLiteral("#059669") : kWarningColour;
+    const QString textColour = encrypted ? QStringLiteral("#64748B") : kWarningColour;
     footer->addWidget(StyledLabel(QStringLiteral("\u25CF"),
-                                  QStringLiteral("color:#059669;background:transparent;"), this));
-    footerLabel =
-        StyledLabel(QStringLiteral("Encrypted connection \u2022 %1").arg(this->client->BaseUrl()),
-                    QStringLiteral("color:#64748B;font-size:11px;background:transparent;"), this);
+                                  QStringLiteral("color:%1;background:transparent;").arg(dotColour),
+                                  this));
+    footerLabel = StyledLabel(
+        (encrypted ? QStringLiteral("Encrypted connection \u2022 %1")
+                   : QStringLiteral("Unencrypted connection \u2022 %1"))
+            .arg(baseUrl),
+        QStringLiteral("color:%1;font-size:11px;background:transparent;").arg(textColour), this);
     footer->addWidget(footerLabel);
     footer->addStretch();
     layout->addLayout(footer);

@@ -15,6 +15,7 @@
 #include "api/VelkApiClient.h"
 #include "app/studylist/StudyListRows.h"
 #include "app/studylist/StudyListText.h"
+#include "app/studylist/StudyListView.h"
 
 namespace velk {
 
@@ -39,14 +40,6 @@ void FillList(QListWidget* list, const std::vector<StudyListRow>& rows) {
         item->setData(StudyBrowserWidget::StudyDate, row.studyDate);
         item->setToolTip(row.toolTip);
     }
-}
-
-QListWidget* MakeStudyList(QWidget* parent) {
-    auto* list = new QListWidget(parent);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setSpacing(4);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    return list;
 }
 
 }  // namespace
@@ -119,8 +112,8 @@ void StudyBrowserWidget::buildUi() {
     layout->addWidget(typeFilter);
 
     tabs = new QTabWidget(this);
-    organizationList = MakeStudyList(tabs);
-    recentList = MakeStudyList(tabs);
+    organizationList = new StudyListView(tabs);
+    recentList = new StudyListView(tabs);
     tabs->addTab(organizationList, QStringLiteral("Organization"));
     tabs->addTab(recentList, QStringLiteral("Recent"));
     layout->addWidget(tabs, 1);
@@ -133,6 +126,8 @@ void StudyBrowserWidget::buildUi() {
     connect(searchField, &QLineEdit::textChanged, this, &StudyBrowserWidget::onSearchTextChanged);
     connect(typeFilter, &QComboBox::currentIndexChanged, this,
             &StudyBrowserWidget::onStudyTypeChanged);
+    // The count line counts the tab the reader looks at.
+    connect(tabs, &QTabWidget::currentChanged, this, &StudyBrowserWidget::updateStatus);
     for (QListWidget* list : {organizationList, recentList}) {
         connect(list, &QListWidget::itemDoubleClicked, this,
                 &StudyBrowserWidget::onItemDoubleClicked);
@@ -142,6 +137,7 @@ void StudyBrowserWidget::buildUi() {
 void StudyBrowserWidget::setRecentStudies(const QList<QJsonObject>& entries) {
     recentEntries = entries;
     populateRecentList();
+    if (tabs->currentWidget() == recentList) updateStatus();
 }
 
 void StudyBrowserWidget::onRefreshClicked() {
@@ -179,20 +175,28 @@ int StudyBrowserWidget::currentStudyType() const {
 }
 
 void StudyBrowserWidget::populateOrganizationList() {
-    const std::vector<StudyListRow> rows =
-        OrganizationStudyRows(studies, searchField->text(), currentStudyType());
-    FillList(organizationList, rows);
-    shownCount = static_cast<int>(rows.size());
+    const QString search = searchField->text();
+    FillList(organizationList, OrganizationStudyRows(studies, search, answeredSearch.value_or(""),
+                                                     currentStudyType()));
+    // Until the server has answered this search, an empty list only means the stored rows
+    // lack what it may still find.
+    const bool answered = answeredSearch && SearchAnswered(search, *answeredSearch);
+    organizationList->setEmptyText(answered ? EmptyOrganizationListText(search, currentStudyType())
+                                            : QString());
 }
 
 void StudyBrowserWidget::populateRecentList() {
     FillList(recentList, RecentStudyRows(recentEntries, studies, currentStudyType()));
+    recentList->setEmptyText(EmptyRecentListText(!recentEntries.isEmpty(), currentStudyType()));
 }
 
 void StudyBrowserWidget::updateStatus() {
+    const bool recentShown = tabs->currentWidget() == recentList;
+    const QListWidget* shown = recentShown ? recentList : organizationList;
+    const qsizetype total = recentShown ? recentEntries.size() : qsizetype(studies.size());
     statusLabel->setText(QStringLiteral("Secure Velk Cloud | Showing %1 of %2 studies")
-                             .arg(shownCount)
-                             .arg(studies.size()));
+                             .arg(shown->count())
+                             .arg(total));
 }
 
 }  // namespace velk

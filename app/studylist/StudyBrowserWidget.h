@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "api/ViewerStudySummary.h"
@@ -16,7 +17,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
@@ -24,6 +24,7 @@ class QTimer;
 
 namespace velk {
 
+class StudyListView;
 class VelkApiClient;
 
 // The study list beside the viewports: the organization's studies (searchable, reloaded every
@@ -73,7 +74,8 @@ private:
 
     static std::vector<ViewerStudySummary> fetchStudiesTask(std::shared_ptr<VelkApiClient> client,
                                                             QString searchText);
-    void onStudiesLoaded(StudiesWatcher* watcher, std::uint64_t generation, bool searchActive);
+    void onStudiesLoaded(StudiesWatcher* watcher, std::uint64_t generation,
+                         const QString& searchText);
     void postRefreshAudit(int count, bool searchActive);
 
     std::shared_ptr<VelkApiClient> client;
@@ -83,16 +85,17 @@ private:
     QLabel* subtitleLabel = nullptr;
     QLineEdit* searchField = nullptr;
     QComboBox* typeFilter = nullptr;
-    QListWidget* organizationList = nullptr;
-    QListWidget* recentList = nullptr;
+    StudyListView* organizationList = nullptr;
+    StudyListView* recentList = nullptr;
     // Disabled while the newest load runs: also the flag the poll timer asks.
     QPushButton* refreshButton = nullptr;
     QLabel* statusLabel = nullptr;
     QTimer* pollTimer = nullptr;
     QTimer* searchDebounceTimer = nullptr;
     std::vector<ViewerStudySummary> studies;
+    // The search text the stored rows were asked with; none before the first answer.
+    std::optional<QString> answeredSearch;
     QList<QJsonObject> recentEntries;
-    int shownCount = 0;
     std::uint64_t loadGeneration = 0;
 };
 

@@ -43,12 +43,11 @@ void StudyBrowserWidget::loadStudiesAsync() {
     statusLabel->setText(QStringLiteral("Loading authorized studies\u2026"));
     refreshButton->setEnabled(false);
 
-    // Whether this request searched is known now; the field may change before the answer.
+    // What this request searched for is known now; the field may change before the answer.
     const QString searchText = searchField->text().trimmed();
-    const bool searchActive = !searchText.isEmpty();
     auto* watcher = new StudiesWatcher(this);
-    connect(watcher, &StudiesWatcher::finished, this, [this, watcher, generation, searchActive] {
-        onStudiesLoaded(watcher, generation, searchActive);
+    connect(watcher, &StudiesWatcher::finished, this, [this, watcher, generation, searchText] {
+        onStudiesLoaded(watcher, generation, searchText);
     });
     watcher->setFuture(QtConcurrent::run(
         QThreadPool::globalInstance(), &StudyBrowserWidget::fetchStudiesTask, client, searchText));
@@ -60,7 +59,7 @@ std::vector<ViewerStudySummary> StudyBrowserWidget::fetchStudiesTask(
 }
 
 void StudyBrowserWidget::onStudiesLoaded(StudiesWatcher* watcher, std::uint64_t generation,
-                                         bool searchActive) {
+                                         const QString& searchText) {
     watcher->deleteLater();
     if (generation != loadGeneration) return;
     refreshButton->setEnabled(true);
@@ -78,10 +77,11 @@ void StudyBrowserWidget::onStudiesLoaded(StudiesWatcher* watcher, std::uint64_t 
         return;
     }
     studies = std::move(rows);
+    answeredSearch = searchText;
     populateOrganizationList();
     populateRecentList();
     updateStatus();
-    postRefreshAudit(static_cast<int>(studies.size()), searchActive);
+    postRefreshAudit(static_cast<int>(studies.size()), !searchText.isEmpty());
 }
 
 void StudyBrowserWidget::postRefreshAudit(int count, bool searchActive) {

@@ -14,9 +14,15 @@ bool OfType(ModalityClass modalityClass, int studyType) {
 
 }  // namespace
 
+bool SearchAnswered(const QString& searchText, const QString& answeredSearch) {
+    return searchText.trimmed().compare(answeredSearch.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 std::vector<StudyListRow> OrganizationStudyRows(const std::vector<ViewerStudySummary>& studies,
-                                                const QString& searchText, int studyType) {
-    const QString query = searchText.trimmed().toLower();
+                                                const QString& searchText,
+                                                const QString& answeredSearch, int studyType) {
+    const QString query =
+        SearchAnswered(searchText, answeredSearch) ? QString() : searchText.trimmed().toLower();
     std::vector<StudyListRow> rows;
     for (const ViewerStudySummary& study : studies) {
         const ModalityClass modalityClass = StudyModalityClass(

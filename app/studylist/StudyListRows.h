@@ -26,9 +26,15 @@ struct StudyListRow {
 };
 
 // The Organization tab: the studies of the chosen type, in their order, whose item text, UID,
-// description or body part contain the search text (trimmed, in any letter case).
+// description or body part contain the search text (trimmed, in any letter case). Studies the
+// server returned for this very search text (`answeredSearch`) are all kept: the server also
+// matches the patient id, which no row carries.
 std::vector<StudyListRow> OrganizationStudyRows(const std::vector<ViewerStudySummary>& studies,
-                                                const QString& searchText, int studyType);
+                                                const QString& searchText,
+                                                const QString& answeredSearch, int studyType);
+
+// Whether the stored rows are the server's answer to this search text (trimmed, any case).
+bool SearchAnswered(const QString& searchText, const QString& answeredSearch);
 
 // The Recent tab: the recent entries of the chosen type, in their order; the search text does
 // not apply. An entry borrows description, body part and modalities from the loaded study with

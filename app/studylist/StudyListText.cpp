@@ -7,29 +7,7 @@
 namespace velk {
 
 QString ModalityClassName(int classValue) {
-    switch (static_cast<ModalityClass>(classValue)) {
-        case ModalityClass::CT:
-            return QStringLiteral("CT");
-        case ModalityClass::CBCT:
-            return QStringLiteral("CBCT");
-        case ModalityClass::MRI:
-            return QStringLiteral("MRI");
-        case ModalityClass::XRay:
-            return QStringLiteral("X-ray");
-        case ModalityClass::Panoramic:
-            return QStringLiteral("Panoramic");
-        case ModalityClass::Cephalometric:
-            return QStringLiteral("Cephalometric");
-        case ModalityClass::Ultrasound:
-            return QStringLiteral("Ultrasound");
-        case ModalityClass::Mammography:
-            return QStringLiteral("Mammography");
-        case ModalityClass::NuclearMedicine:
-            return QStringLiteral("PET / Nuclear Medicine");
-        case ModalityClass::Other:
-            break;
-    }
-    return QStringLiteral("Other");
+    return QString::fromLatin1(ModalityClassDisplayName(static_cast<ModalityClass>(classValue)));
 }
 
 ModalityClass StudyModalityClass(const QString& modality, const QString& studyDescription,
@@ -69,6 +47,19 @@ QString FormatStudyItemToolTip(const QString& studyInstanceUID, ModalityClass mo
     return QStringLiteral("Study UID: %1\nStudy type: %2\nViewer mode: %3%4")
         .arg(studyInstanceUID, ModalityClassName(static_cast<int>(modalityClass)),
              twoD ? QStringLiteral("2D review") : QStringLiteral("Viewer review"), bodyPartLine);
+}
+
+QString EmptyOrganizationListText(const QString& searchText, int studyType) {
+    const QString search = searchText.trimmed();
+    if (!search.isEmpty()) return QStringLiteral("No studies match \"%1\"").arg(search);
+    if (studyType >= 0) return QStringLiteral("No %1 studies").arg(ModalityClassName(studyType));
+    return QStringLiteral("No studies yet");
+}
+
+QString EmptyRecentListText(bool anyRecent, int studyType) {
+    if (anyRecent && studyType >= 0)
+        return QStringLiteral("No recent %1 studies").arg(ModalityClassName(studyType));
+    return QStringLiteral("No recent studies yet");
 }
 
 }  // namespace velk

@@ -27,4 +27,11 @@ QString FormatStudyItemText(const QString& patientName, ModalityClass modalityCl
 QString FormatStudyItemToolTip(const QString& studyInstanceUID, ModalityClass modalityClass,
                                const QString& bodyPart);
 
+// What an empty Organization tab says: the search that found nothing, else the type that has
+// no studies, else that the organization has none.
+QString EmptyOrganizationListText(const QString& searchText, int studyType);
+
+// What an empty Recent tab says: that nothing was opened yet, or that none is of the type.
+QString EmptyRecentListText(bool anyRecent, int studyType);
+
 }  // namespace velk

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,8 +27,8 @@ struct LoginDialogParts {
         password = fields.at(1);
         button = dialog->findChild<QPushButton*>();
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
-            if (label->styleSheet().contains("#B42318")) error = label;
-            if (label->text().startsWith("Encrypted connection")) footer = label;
+            if (label->styleSheet().contains("#FEF3F2")) error = label;
+            if (label->text().contains(" connection \u2022 ")) footer = label;
         }
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -62,7 +63,7 @@ TEST_F(LoginDialogTest, SigningInStoresTheTrimmedEmailAndAccepts) {
     LoginDialogParts ui(client);
     EXPECT_EQ(ui.dialog->windowTitle(), "Sign in to Velk Diagnostic Viewer");
     EXPECT_EQ(ui.dialog->size(), QSize(520, 650));
-    EXPECT_EQ(ui.footer->text(), "Encrypted connection \u2022 " + Q(World().CloudUrl()));
+    EXPECT_EQ(ui.footer->text(), "Unencrypted connection \u2022 " + Q(World().CloudUrl()));
     EXPECT_TRUE(ui.email->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), ui.email);
     EXPECT_FALSE(ui.error->isVisible());
@@ -90,6 +91,51 @@ TEST_F(LoginDialogTest, SigningInStoresTheTrimmedEmailAndAccepts) {
     EXPECT_EQ(StoredEmail().toStdString(), World().Radiologist().email);
     EXPECT_TRUE(ui.password->text().isEmpty());
     EXPECT_EQ(ui.button->text(), "Sign in securely");
+}
+
+// Warning-red text pixels, as a reader would spot them in the footer.
+int WarningPixels(QLabel& label) {
+    const QImage image = label.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 140 && c.green() < 90 && c.blue() < 90) ++count;
+        }
+    return count;
+}
+
+// Only an https base URL is called encrypted; plain http says so in the warning colour.
+TEST_F(LoginDialogTest, TheFooterSaysWhetherTheConnectionIsEncrypted) {
+    struct Case {
+        std::string url;
+        QString text;
+        bool warning;
+        const char* screenshot;
+    };
+    const std::vector<Case> cases = {
+        {World().CloudUrl(), "Unencrypted connection \u2022 " + Q(World().CloudUrl()), true,
+         "login-unencrypted"},
+        {"https://cloud.velk.test", "Encrypted connection \u2022 https://cloud.velk.test", false,
+         "login-encrypted"},
+        {"HTTPS://cloud.velk.test/", "Encrypted connection \u2022 HTTPS://cloud.velk.test", false,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        ApiClientConfig config = Config();
+        config.baseUrl = Q(c.url);
+        LoginDialogParts ui(std::make_shared<VelkApiClient>(config));
+        ASSERT_NE(ui.footer, nullptr);
+        EXPECT_EQ(ui.footer->text(), c.text);
+        EXPECT_EQ(ui.footer->palette().color(QPalette::WindowText),
+                  QColor(c.warning ? "#B42318" : "#64748B"));
+        if (c.warning)
+            EXPECT_GT(WarningPixels(*ui.footer), 20);
+        else
+            EXPECT_EQ(WarningPixels(*ui.footer), 0);
+        if (c.screenshot) SaveScreenshot(*ui.dialog, c.screenshot);
+    }
 }
 
 TEST_F(LoginDialogTest, TheLastEmailIsOfferedAndTheCursorStartsInThePasswordField) {

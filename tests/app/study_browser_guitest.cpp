@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFutureWatcher>
+#include <QImage>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,26 @@ struct BrowserParts {
         const QPoint at = list->visualItemRect(item).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+    // The text an empty list shows over its rows, blank when it shows none.
+    static QString EmptyText(const QListWidget* list) {
+        for (const QLabel* label : list->viewport()->findChildren<QLabel*>())
+            if (label->isVisible()) return label->text();
+        return QString();
+    }
+    // Pixels of the list's inside darker than its white and its border: drawn text.
+    static int InkPixels(QListWidget* list) {
+        const QImage image = list->viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 170) ++count;
+        return count;
+    }
+    void ShowTab(int index) const {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                          tabs->tabBar()->tabRect(index).center());
+        EXPECT_EQ(tabs->currentIndex(), index);
     }
     void ChooseType(const QString& name) const {
         typeFilter->setFocus();
@@ -202,6 +223,84 @@ TEST_F(StudyBrowserTest, SearchFiltersAtOnceAndAsksTheServerOnceTypingPauses) {
     EXPECT_EQ(RefreshAuditWithCount(1)["details"].value("searchActive", false), true);
 }
 
+// The server searches what the list shows and the patient id, which no row carries: every row
+// of its answer stays in the list.
+TEST_F(StudyBrowserTest, TheServersAnswerToASearchIsNeverHiddenByTheList) {
+    struct Case {
+        const char* search;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"PAT-A1",
+         {"Alpha^Anna\nCBCT  |  05 Jan 2024", "Alpha^Anna\nCephalometric  |  Date unavailable",
+          "Alpha^Anna\nPanoramic  |  05 Mar 2024"}},
+        {"Jan", {"Alpha^Anna\nCBCT  |  05 Jan 2024", "CompressedSamples^CT1\nCT  |  19 Jan 2004"}},
+        {"2024", {"Alpha^Anna\nCBCT  |  05 Jan 2024", "Alpha^Anna\nPanoramic  |  05 Mar 2024"}},
+        {"1ct1", {"CompressedSamples^CT1\nCT  |  19 Jan 2004"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        const auto loaded = LoadedBrowser();
+        BrowserParts& ui = *loaded;
+        const std::size_t requestsBefore = StudyListRequests();
+        ui.search->setFocus();
+        QTest::keyClicks(ui.search, c.search);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return StudyListRequests() > requestsBefore; }, 5000));
+        ASSERT_TRUE(ui.WaitUntilLoaded());
+        QStringList rows = BrowserParts::Texts(ui.organization);
+        rows.sort();
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(ui.status->text(), Status(c.rows.size(), c.rows.size()));
+        if (std::string(c.search) == "PAT-A1")
+            SaveScreenshot(*ui.browser, "browser-search-patient-id");
+        if (std::string(c.search) == "Jan") SaveScreenshot(*ui.browser, "browser-search-month");
+    }
+}
+
+// An empty tab says what is empty and why, in the list itself; the count line counts the tab
+// in front.
+TEST_F(StudyBrowserTest, EmptyTabsSayWhyTheyAreEmpty) {
+    const auto loaded = LoadedBrowser();
+    BrowserParts& ui = *loaded;
+    EXPECT_EQ(BrowserParts::EmptyText(ui.organization), "");
+
+    ui.ShowTab(1);
+    EXPECT_EQ(BrowserParts::EmptyText(ui.recent), "No recent studies yet");
+    EXPECT_GT(BrowserParts::InkPixels(ui.recent), 50);
+    EXPECT_EQ(ui.status->text(), Status(0, 0));
+    SaveScreenshot(*ui.browser, "browser-recent-empty");
+
+    ui.browser->setRecentStudies({QJsonObject{{"orthancId", Q(Panoramic().orthancId)},
+                                              {"studyUID", Q(Panoramic().studyInstanceUID)},
+                                              {"patientName", "Alpha^Anna"},
+                                              {"modality", "PX"},
+                                              {"studyDate", "20240305"}}});
+    EXPECT_EQ(BrowserParts::EmptyText(ui.recent), "");
+    EXPECT_EQ(ui.status->text(), Status(1, 1));
+    ui.ChooseType("MRI");
+    EXPECT_EQ(BrowserParts::EmptyText(ui.recent), "No recent MRI studies");
+    EXPECT_EQ(ui.status->text(), Status(0, 1));
+    ui.ChooseType("All study types");
+
+    ui.ShowTab(0);
+    EXPECT_EQ(ui.status->text(), Status(kOrgAStudies, kOrgAStudies));
+    const std::size_t requestsBefore = StudyListRequests();
+    ui.search->setFocus();
+    QTest::keyClicks(ui.search, "zzz-nothing");
+    // The stored rows have nothing, but the server has not been asked yet.
+    EXPECT_EQ(ui.organization->count(), 0);
+    EXPECT_EQ(BrowserParts::EmptyText(ui.organization), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StudyListRequests() > requestsBefore; }, 5000));
+    ASSERT_TRUE(ui.WaitUntilLoaded());
+    EXPECT_EQ(BrowserParts::EmptyText(ui.organization), "No studies match \"zzz-nothing\"");
+    EXPECT_GT(BrowserParts::InkPixels(ui.organization), 50);
+    EXPECT_EQ(ui.status->text(), Status(0, 0));
+    SaveScreenshot(*ui.browser, "browser-search-empty");
+    // The Recent tab ignores the search and still has its row.
+    ui.ShowTab(1);
+    EXPECT_EQ(ui.status->text(), Status(1, 1));
+}
+
 TEST_F(StudyBrowserTest, TheTypeFilterNarrowsBothTabsWithoutAskingTheServer) {
     const auto loaded = LoadedBrowser();
     BrowserParts& ui = *loaded;
@@ -287,6 +386,8 @@ TEST_F(StudyBrowserTest, TheRecentTabShowsTheHandedInStudiesAndIgnoresTheSearch)
     ui.search->setFocus();
     QTest::keyClicks(ui.search, "zzz");
     EXPECT_EQ(ui.organization->count(), 0);
+    // The count line counts the tab in front, not the Organization list behind it.
+    EXPECT_EQ(ui.status->text(), Status(3, 3));
     EXPECT_EQ(
         BrowserParts::Texts(ui.recent),
         (QStringList{"Alpha^Anna\nCBCT  |  05 Jan 2024", "Unnamed patient\nX-ray  |  05 Mar 2024",

@@ -59,24 +59,47 @@ TEST(OrganizationStudyRows, SearchesTheShownTextTheUidTheDescriptionAndTheBodyPa
         {"o-ct", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, c.search, kAllStudyTypes)), c.ids)
+        EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, c.search, "", kAllStudyTypes)), c.ids)
             << c.search;
     }
 }
 
+// The server searched these rows for this very text, also by what the list cannot see (the
+// patient id): they are all shown, still narrowed by type.
+TEST(OrganizationStudyRows, RowsTheServerFoundForTheSearchAreNotFilteredAgain) {
+    struct Case {
+        const char* search;
+        const char* answered;
+        int type;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"PAT-A1", "PAT-A1", kAllStudyTypes, {"o-cbct", "o-ct", "o-pano", "o-mr", "o-other"}},
+        {" pat-a1 ", "PAT-A1", kAllStudyTypes, {"o-cbct", "o-ct", "o-pano", "o-mr", "o-other"}},
+        {"PAT-A1", "PAT-A1", static_cast<int>(ModalityClass::CT), {"o-ct"}},
+        // Typed on since: the stored rows answer at once until the server does.
+        {"PAT-A12", "PAT-A1", kAllStudyTypes, {}},
+        {"alpha", "", kAllStudyTypes, {"o-cbct"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, c.search, c.answered, c.type)), c.ids)
+            << c.search << " / " << c.answered;
+    }
+}
+
 TEST(OrganizationStudyRows, TheTypeFilterKeepsOneClass) {
-    EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, "", static_cast<int>(ModalityClass::CT))),
+    EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, "", "", static_cast<int>(ModalityClass::CT))),
               QStringList{"o-ct"});
-    EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, "", static_cast<int>(ModalityClass::Other))),
+    EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, "", "", static_cast<int>(ModalityClass::Other))),
               QStringList{"o-other"});
-    EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, "a", static_cast<int>(ModalityClass::XRay))),
+    EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, "a", "", static_cast<int>(ModalityClass::XRay))),
               QStringList{});
-    EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, "", static_cast<int>(ModalityClass::MRI))),
+    EXPECT_EQ(Ids(OrganizationStudyRows(kStudies, "", "", static_cast<int>(ModalityClass::MRI))),
               QStringList{"o-mr"});
 }
 
 TEST(OrganizationStudyRows, RowsCarryTheTextsAsReceived) {
-    const auto rows = OrganizationStudyRows(kStudies, "unnamed", kAllStudyTypes);
+    const auto rows = OrganizationStudyRows(kStudies, "unnamed", "", kAllStudyTypes);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, "Unnamed patient\nPanoramic  |  05 Jan 2024");
     EXPECT_EQ(rows[0].toolTip,

@@ -77,5 +77,15 @@ TEST(StudyModalityClass, ClassifiesByModalityDescriptionBodyPartAndModalities) {
     EXPECT_EQ(StudyModalityClass("DX", "", "Cephalometric", ""), ModalityClass::Cephalometric);
 }
 
+TEST(EmptyListText, SaysWhatIsEmptyAndWhy) {
+    EXPECT_EQ(EmptyOrganizationListText("  PAT-9 ", -1), "No studies match \"PAT-9\"");
+    EXPECT_EQ(EmptyOrganizationListText("pat", 3), "No studies match \"pat\"");
+    EXPECT_EQ(EmptyOrganizationListText(" ", 3), "No MRI studies");
+    EXPECT_EQ(EmptyOrganizationListText("", -1), "No studies yet");
+    EXPECT_EQ(EmptyRecentListText(false, -1), "No recent studies yet");
+    EXPECT_EQ(EmptyRecentListText(false, 4), "No recent studies yet");
+    EXPECT_EQ(EmptyRecentListText(true, 4), "No recent X-ray studies");
+}
+
 }  // namespace
 }  // namespace velk

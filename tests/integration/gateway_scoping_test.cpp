@@ -117,9 +117,37 @@ TEST_F(GatewayScopingTest, StudyListShowsOnlyTheOrganizationsStudiesAndHonoursSe
 
     const auto one = HttpGet(World().CloudUrl(), "/apps/pacs/api/studies?page=1&limit=1", token);
     EXPECT_EQ(one.Json().at("studies").size(), 1u);
-    const auto none =
-        HttpGet(World().CloudUrl(), "/apps/pacs/api/studies?page=1&limit=5&search=Bravo", token);
-    EXPECT_TRUE(none.Json().at("studies").empty());
+}
+
+// The server finds what the workstation's list shows (the date as "05 Jan 2024", the type's
+// name) and the patient id, which the list cannot match itself; never another organization's.
+TEST_F(GatewayScopingTest, TheStudySearchMatchesTheListsTextsAndThePatientId) {
+    const std::string token = World().SignIn(World().Radiologist());
+    const std::string cbct = World().StudyA().studyOrthancId;
+    const std::string corpus = World().CorpusCtStudyOrthancId();
+    const std::vector<std::pair<std::string, std::set<std::string>>> cases = {
+        {"PAT-A1", {cbct}},
+        {"pat-a1", {cbct}},
+        {"1CT1", {corpus}},
+        {"Jan", {cbct, corpus}},
+        {"05%20Jan%202024", {cbct}},
+        {"2024", {cbct}},
+        {"20240105", {}},
+        {"cbct", {cbct}},
+        {"Alpha", {cbct}},
+        {"Bravo", {}},
+        {"PAT-B1", {}},
+    };
+    for (const auto& [search, expected] : cases) {
+        SCOPED_TRACE(search);
+        const auto reply = HttpGet(
+            World().CloudUrl(), "/apps/pacs/api/studies?page=1&limit=200&search=" + search, token);
+        ASSERT_EQ(reply.status, 200);
+        const json rows = reply.Json().at("studies");
+        std::set<std::string> ids;
+        for (const auto& row : rows) ids.insert(row.at("orthancId"));
+        EXPECT_EQ(ids, expected);
+    }
 }
 
 TEST_F(GatewayScopingTest, LocalNodesAreScopedAndOnlyAdministratorsRegister) {

@@ -7,6 +7,7 @@
 #include "tools/gateway/ApiReply.h"
 #include "tools/gateway/RequestAuth.h"
 #include "tools/gateway/StudyAccess.h"
+#include "tools/gateway/StudySearch.h"
 
 namespace velk::gateway {
 
@@ -77,16 +78,16 @@ json StudyRow(const json& study, const SeriesFacts& facts) {
               {"bodyPartExamined", facts.bodyPart}}}};
 }
 
-bool Matches(const json& study, const std::string& needle) {
-    if (needle.empty()) return true;
-    const json tags = study.value("MainDicomTags", json::object());
-    const json patient = study.value("PatientMainDicomTags", json::object());
-    for (const std::string& value :
-         {patient.value("PatientName", ""), patient.value("PatientID", ""),
-          tags.value("StudyDescription", ""), tags.value("AccessionNumber", ""),
-          tags.value("StudyInstanceUID", "")})
-        if (Lower(value).find(needle) != std::string::npos) return true;
-    return false;
+StudySearchFields SearchFields(const json& row, const json& study) {
+    const json& tags = row.at("studyTags");
+    return {row.at("patient").value("fullName", ""),
+            study.value("PatientMainDicomTags", json::object()).value("PatientID", ""),
+            row.value("studyDate", ""),
+            row.value("studyInstanceUID", ""),
+            row.value("studyDescription", ""),
+            row.value("bodyPart", ""),
+            row.value("modality", ""),
+            tags.value("modalitiesInStudy", "")};
 }
 
 void ListStudies(const httplib::Request& req, httplib::Response& res, RouteCall& call) {
@@ -113,15 +114,16 @@ void ListStudies(const httplib::Request& req, httplib::Response& res, RouteCall&
     long skip = (*page - 1) * pageSize;
     for (const json& study : studies) {
         if (!study.is_object() ||
-            OrganizationOfStudy(call.state.config, study) != grant->organizationId ||
-            !Matches(study, needle))
+            OrganizationOfStudy(call.state.config, study) != grant->organizationId)
             continue;
+        const auto it = facts->find(study.value("ID", ""));
+        json row = StudyRow(study, it == facts->end() ? SeriesFacts{} : it->second);
+        if (!StudyMatchesSearch(SearchFields(row, study), needle)) continue;
         if (skip > 0) {
             --skip;
             continue;
         }
-        const auto it = facts->find(study.value("ID", ""));
-        rows.push_back(StudyRow(study, it == facts->end() ? SeriesFacts{} : it->second));
+        rows.push_back(std::move(row));
         if (static_cast<long>(rows.size()) == pageSize) break;
     }
     SendJson(res, 200, {{"studies", rows}});
