@@ -63,7 +63,7 @@ TEST_F(GuideOverlaysTest, EachViewsNameKeepsClearOfTheTopLeftAnnotationBlock) {
 TEST_F(GuideOverlaysTest, NoTwoTextsOfTheBottomRowOverlapInAnyView) {
     window_->findChild<ToolRail*>()->controls().thickSlab->click();
     Settle();
-    const auto& dentin = phantom::CbctLandmarks()[4].point;
+    const auto dentin = phantom::CbctLandmarks()[4].point;
     struct Place {
         std::string name;
         img::Vec3 crosshair;
