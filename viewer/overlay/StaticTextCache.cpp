@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velk {
@@ -15,33 +16,60 @@ namespace {
 constexpr qsizetype kMaxTexts = 48;
 constexpr int kFractionSteps = 64;
 
-// The text in colour at (baseline + fraction) of a new picture, over its halo drawn as the
-// text shifted by the halo's width each way. The text replaces the halo where it is inked, so
-// that over the view its glyphs blend with the image as drawText's do.
-QImage DrawPicture(const StaticTextCache::Key& key, const QPaintDevice* device,
-                   const QPoint& baseline, const QRect& devicePixels) {
-    QImage image(devicePixels.size(), QImage::Format_ARGB32_Premultiplied);
+// A picture's image, blank, on which text is laid out as on the device for a font whose size is
+// given in points.
+QImage Blank(const StaticTextCache::Key& key, const QPaintDevice* device, const QSize& size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(key.ratio);
     if (device != nullptr) {
-        // The same layout as on the device, for a font whose size is given in points.
         image.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
         image.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
     }
     image.fill(Qt::transparent);
+    return image;
+}
+
+// The mask in colour, as drawText in that colour would ink it.
+QImage Tinted(const QImage& mask, const QColor& colour) {
+    QImage tinted = mask;
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(), tinted.size()), colour);
+    return tinted;
+}
+
+// The text in colour at (baseline + fraction) of a new picture, over its halo. Laying text out
+// is the dear part, so it is drawn once as a mask of its glyphs' coverage; the halo is that
+// mask shifted by the halo's width, in whole device pixels, each way. Where inked, the text
+// replaces the halo by its coverage, as drawText in Source mode would, so that over the view
+// its glyphs blend with the image as drawText's do.
+QImage DrawPicture(const StaticTextCache::Key& key, const QPaintDevice* device,
+                   const QPoint& baseline, const QRect& devicePixels) {
+    QImage mask = Blank(key, device, devicePixels.size());
+    {
+        QPainter painter(&mask);
+        painter.setFont(key.font);
+        painter.setPen(Qt::white);
+        painter.drawText((QPointF(baseline) + QPointF(key.fraction) / kFractionSteps) / key.ratio,
+                         key.text);
+    }
+    QImage image = Blank(key, device, devicePixels.size());
     QPainter painter(&image);
-    painter.setFont(key.font);
-    const QPointF at = (QPointF(baseline) + QPointF(key.fraction) / kFractionSteps) / key.ratio;
-    painter.setPen(kTextHaloColour);
+    // Whole device pixels, so that the copies need no resampling.
+    const double shift = std::max(1.0, std::round(kTextHaloWidth * key.ratio)) / key.ratio;
+    const QImage halo = Tinted(mask, kTextHaloColour);
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
             if (dx != 0 || dy != 0) {
-                painter.drawText(at + QPointF(dx, dy) * kTextHaloWidth, key.text);
+                painter.drawImage(QPointF(dx, dy) * shift, halo);
             }
         }
     }
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setPen(QColor::fromRgba(key.colour));
-    painter.drawText(at, key.text);
+    // The halo kept by what the glyphs leave uncovered, plus the pen by their coverage.
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.drawImage(QPointF(), mask);
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    painter.drawImage(QPointF(), Tinted(mask, QColor::fromRgba(key.colour)));
     return image;
 }
 
