@@ -4,8 +4,8 @@
 #include "viewer/chrome/ToolRail.h"
 #include "viewer/overlay/MprGuideOverlay.h"
 
-#include <algorithm>
 #include <QToolButton>
+#include <algorithm>
 
 namespace velk::test {
 namespace {
