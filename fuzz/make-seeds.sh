@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 [ -x "$phantom" ] || { echo "build velk-phantom first: $phantom" >&2; exit 1; }
 rm -rf "$seeds"
 mkdir -p "$seeds"/{multipart,volume_cache,chunk_decompressor,word_package,dicom_series}
-mkdir -p "$seeds"/{launch_request,release_manifest}
+mkdir -p "$seeds"/{launch_request,release_manifest,measurements_document}
 
 uid=1.2.826.0.1.3680043.8.498.1
 "$phantom" cbct --out "$work/cbct" --dims 4 4 2 --study-uid "$uid" >/dev/null
@@ -182,5 +182,21 @@ release("not-newer", "1.2.3")
 release("long-version", "01.002.0003.7", version="10.0.0")
 release("untrusted-url", "1.0.0", url="https://downloads.velk.cloud.example.com/x.exe")
 release("fractional-size", "1.0.0", sizeBytes=1.5)
+# The measurements target: a per-study measurements document.
+def entry(tool, points, **extra):
+    return {"tool": tool, "points": points, "planeNormal": [0, 0, 1], **extra}
+axes = {"planeAxisX": [1.0, 0.0, 0.0], "planeAxisY": [0.0, 1.0, 0.0]}
+def measurements(name, *entries):
+    write(f"measurements_document/{name}",
+          json.dumps({"version": 1, "annotations": list(entries)}, indent=2).encode())
+measurements("every-kind", entry("length", [[0, 0, 0], [1.5, 2, 3]], id=1),
+             entry("angle", [[1, 0, 0], [0, 0, 0], [0, 1, 0]], id=2),
+             entry("probe", [[0.1, 0.2, 0.3]], id=3),
+             entry("rectangleRoi", [[0, 0, 0], [4, 3, 0]], id=4, **axes),
+             entry("ellipseRoi", [[0, 0, 0], [4, 3, 0]], id=5, **axes))
+measurements("ids-to-mend", entry("probe", [[1, 2, 3]], id=-1), entry("probe", [[1, 2, 3]]),
+             entry("probe", [[1, 2, 3]], id=7.0), entry("probe", [[1, 2, 3]], id=-1))
+measurements("rejected-entries", entry("none", [[0, 0, 0]]), entry("angle", [[0, 0, 0], [1, 1]]),
+             entry("rectangleRoi", [[0, 0, 0], [1, 1, 1]], planeAxisX=[1, 0, 0]))
 EOF
 echo "seeds written to $seeds"

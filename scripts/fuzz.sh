@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELK_FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=(multipart volume_cache chunk_decompressor word_package dicom_series launch_request
-    release_manifest)
+    release_manifest measurements_document)
 # Real DICOM files in many transfer syntaxes that nobody on this project wrote.
 pydicom_files=/usr/lib/python3/dist-packages/pydicom/data/test_files
 
