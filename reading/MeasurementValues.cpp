@@ -17,7 +17,7 @@ struct RoiExtent {
 };
 
 RoiExtent ExtentOf(const RoiFrame& frame) {
-    RoiExtent extent{UnitOrZero(frame.axisX), UnitOrZero(frame.axisY)};
+    RoiExtent extent{img::unitOrZero(frame.axisX), img::unitOrZero(frame.axisY)};
     const img::Vec3 d = frame.p1 - frame.p0;
     extent.u = img::dot(d, extent.x);
     extent.v = img::dot(d, extent.y);
@@ -30,22 +30,14 @@ bool HasAxes(const RoiExtent& extent) {
 
 }  // namespace
 
-img::Vec3 UnitOrZero(const img::Vec3& v) {
-    const double length = img::norm(v);
-    if (kDegenerate >= length) {
-        return {};
-    }
-    return v / length;
-}
-
 double MeasurementLengthMm(const img::Vec3& p0, const img::Vec3& p1) {
     return img::norm(p1 - p0);
 }
 
 double MeasurementAngleDegrees(const img::Vec3& arm0, const img::Vec3& vertex,
                                const img::Vec3& arm1) {
-    const img::Vec3 a = UnitOrZero(arm0 - vertex);
-    const img::Vec3 b = UnitOrZero(arm1 - vertex);
+    const img::Vec3 a = img::unitOrZero(arm0 - vertex);
+    const img::Vec3 b = img::unitOrZero(arm1 - vertex);
     if (img::norm(a) <= kDegenerate || img::norm(b) <= kDegenerate) {
         return 0.0;
     }

@@ -18,9 +18,6 @@ struct RoiFrame {
     img::Vec3 axisY;
 };
 
-// v / |v|, or zero when |v| <= 1e-8.
-img::Vec3 UnitOrZero(const img::Vec3& v);
-
 double MeasurementLengthMm(const img::Vec3& p0, const img::Vec3& p1);
 
 // The angle at the vertex between the two arms, 0 to 180; 0 when an arm has no length.

@@ -45,4 +45,11 @@ inline Vec3 unit(const Vec3& v) {
     return length > 0.0 ? v / length : Vec3{};
 }
 
+// The unit vector along v; the zero vector when v is too short (1e-8 or less) to give a
+// direction, so that a degenerate axis never turns into noise.
+inline Vec3 unitOrZero(const Vec3& v) {
+    const double length = norm(v);
+    return length > 1e-8 ? v / length : Vec3{};
+}
+
 }  // namespace velk::img

@@ -220,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(RampImage, MeasurementLabelTest, testing::ValuesIn(Labe
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeasurementValuesTest, DotProductOverOneGivesZeroNotNan) {
-    const Vec3 a = UnitOrZero({0.3, 0.3, 1});
-    const Vec3 b = UnitOrZero({0.6, 0.6, 2});
+    const Vec3 a = img::unitOrZero({0.3, 0.3, 1});
+    const Vec3 b = img::unitOrZero({0.6, 0.6, 2});
     ASSERT_GT(img::dot(a, b), 1.0);
     EXPECT_EQ(MeasurementAngleDegrees({0.3, 0.3, 1}, {}, {0.6, 0.6, 2}), 0.0);
 }

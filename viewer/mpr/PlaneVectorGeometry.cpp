@@ -28,11 +28,7 @@ Vec3 Normal(const PlaneBasis& basis) {
 }  // namespace
 
 Vec3 NormalizeVec3(const Vec3& v) {
-    const double length = Length(v);
-    if (kDegenerate >= length) {
-        return {};
-    }
-    return {v.x / length, v.y / length, v.z / length};
+    return img::unitOrZero(v);
 }
 
 PlaneBasis OrthonormalBasis(const Vec3& u, const Vec3& v) {
